@@ -1,0 +1,3 @@
+target_sources(qplatform PRIVATE
+  desktop/desktop.cpp
+  desktop/message_box.cpp)

@@ -1,0 +1,13 @@
+target_sources(qplatform PRIVATE
+  win/window.cpp
+  win/message_queue.cpp
+  win/paint.cpp
+  win/timers.cpp
+  win/clock.cpp
+  win/last_error.cpp
+  win/rect.cpp
+  win/sync.cpp
+  win/global_memory.cpp
+  win/module.cpp
+  win/locale.cpp
+  win/codepage.cpp)
