@@ -59,6 +59,7 @@ int GetLocaleInfoA(LCID locale, DWORD type, LPSTR buffer, int size);
 // ---- code pages ----
 #define CP_ACP 0
 #define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x00000008
 UINT GetACP();  // 932 under a Japanese locale, 1252 otherwise
 // Lengths of -1 mean "up to and including the terminator". A destination size of 0
 // asks for the size needed. Invalid input fails with ERROR_NO_UNICODE_TRANSLATION.

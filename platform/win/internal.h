@@ -1,0 +1,95 @@
+// Internals shared by the files of the windows layer. Not for modules.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "win/win.h"
+
+namespace qplatform::detail {
+
+struct Window {
+    HWND handle = nullptr;
+    DWORD thread = 0;
+    std::string class_name;
+    WNDPROC proc = nullptr;
+    HWND parent = nullptr;         // WS_CHILD: the parent; otherwise the owner (or NULL)
+    std::vector<HWND> children;    // topmost first
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    RECT rect{};                   // in the parent's client coordinates; screen for top-level windows
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    LONG_PTR user_data = 0;
+    std::string text;
+    bool has_update = false;
+    RECT update{};                 // bounding rectangle of the update region, client coordinates
+    bool erase_pending = false;
+    bool destroying = false;
+};
+
+// The window table. Windows are read and changed under the table lock; window
+// procedures are always called with the lock released.
+std::recursive_mutex& TableLock();
+Window* FindWindowLocked(HWND hwnd);  // NULL when the handle is not (or no longer) a window
+std::vector<HWND>& TopLevelWindowsLocked();  // topmost first
+// Every live window of a thread, in creation order.
+std::vector<HWND> WindowsOfThread(DWORD thread);
+
+WNDPROC WindowProcOf(HWND hwnd);
+
+// ---- per-thread queues ----
+struct FdWatch {
+    int fd = -1;
+    short events = 0;
+    std::shared_ptr<std::function<void(short)>> callback;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT period = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+};
+
+struct ThreadQueue {
+    DWORD thread = 0;
+    int wake_fd = -1;  // eventfd; any thread writes it to wake the loop
+    std::mutex mutex;
+    std::deque<MSG> posted;
+    bool quit = false;
+    int quit_code = 0;
+    std::map<int, FdWatch> watches;
+    std::vector<Timer> timers;
+    DWORD last_message_time = 0;
+
+    ThreadQueue();
+    ~ThreadQueue();
+    void Wake();
+};
+
+// The queue of a thread; create=true makes one for the calling thread.
+std::shared_ptr<ThreadQueue> QueueOf(DWORD thread);
+ThreadQueue& CurrentQueue();
+
+// Timers (timers.cpp), consulted by the loop.
+// Earliest due time of the queue's timers matching the filter, or UINT64_MAX.
+uint64_t EarliestTimerDue(ThreadQueue& q);
+// Takes a due timer matching the filter into msg; reschedules it when remove is set.
+bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg);
+void RemoveTimersOfWindow(HWND hwnd);
+bool IsLiveTimer(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+
+// Paint (paint.cpp): a window of this thread that needs painting, matching the filter.
+HWND FindWindowNeedingPaint(DWORD thread, HWND filter);
+
+bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max);
+
+}  // namespace qplatform::detail

@@ -1,0 +1,367 @@
+// Per-thread message queues and the message loop. A loop waits in poll(2) on its
+// eventfd (posts from any thread, clock advances), the watched descriptors and the
+// next timer deadline. Retrieval order: posted messages, WM_QUIT, WM_PAINT, WM_TIMER.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <unordered_map>
+
+#include "win/clock.h"
+#include "win/internal.h"
+#include "win/loop.h"
+
+namespace qplatform::detail {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    int next_watch = 1;
+    int clock_listener = 0;
+};
+
+Registry& R() {
+    static Registry* r = new Registry;
+    return *r;
+}
+
+void WakeAll() {
+    std::vector<std::shared_ptr<ThreadQueue>> all;
+    {
+        std::lock_guard<std::mutex> lock(R().mutex);
+        for (auto& [id, weak] : R().queues)
+            if (auto q = weak.lock()) all.push_back(q);
+    }
+    for (auto& q : all) q->Wake();
+}
+
+struct ThreadQueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~ThreadQueueHolder() {
+        if (!queue) return;
+        std::lock_guard<std::mutex> lock(R().mutex);
+        R().queues.erase(queue->thread);
+    }
+};
+
+thread_local ThreadQueueHolder t_queue;
+
+}  // namespace
+
+ThreadQueue::ThreadQueue() { wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+ThreadQueue::~ThreadQueue() {
+    if (wake_fd >= 0) close(wake_fd);
+}
+
+void ThreadQueue::Wake() {
+    uint64_t one = 1;
+    ssize_t r = write(wake_fd, &one, sizeof one);
+    (void)r;  // a full counter still wakes the loop
+}
+
+std::shared_ptr<ThreadQueue> QueueOf(DWORD thread) {
+    std::lock_guard<std::mutex> lock(R().mutex);
+    auto it = R().queues.find(thread);
+    return it == R().queues.end() ? nullptr : it->second.lock();
+}
+
+ThreadQueue& CurrentQueue() {
+    if (!t_queue.queue) {
+        auto q = std::make_shared<ThreadQueue>();
+        q->thread = GetCurrentThreadId();
+        std::lock_guard<std::mutex> lock(R().mutex);
+        R().queues[q->thread] = q;
+        if (!R().clock_listener) R().clock_listener = qplatform::AddClockListener(WakeAll);
+        t_queue.queue = q;
+    }
+    return *t_queue.queue;
+}
+
+bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max) {
+    if (filter && filter != reinterpret_cast<HWND>(-1) && m.hwnd != filter && !IsChild(filter, m.hwnd))
+        return false;
+    if (filter == reinterpret_cast<HWND>(-1) && m.hwnd) return false;  // thread messages only
+    if (min == 0 && max == 0) return true;
+    return m.message >= min && m.message <= max;
+}
+
+namespace {
+
+// Runs the callbacks of ready descriptors; waits up to timeout_ms (-1: no limit).
+void PollOnce(ThreadQueue& q, int timeout_ms) {
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    fds.push_back(pollfd{q.wake_fd, POLLIN, 0});
+    ids.push_back(0);
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        for (auto& [id, w] : q.watches)
+            if (w.events) {
+                fds.push_back(pollfd{w.fd, w.events, 0});
+                ids.push_back(id);
+            }
+    }
+    int n = poll(fds.data(), fds.size(), timeout_ms);
+    if (n <= 0) return;
+    if (fds[0].revents & POLLIN) {
+        uint64_t count;
+        ssize_t r = read(q.wake_fd, &count, sizeof count);
+        (void)r;
+    }
+    for (size_t i = 1; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        std::shared_ptr<std::function<void(short)>> cb;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            auto it = q.watches.find(ids[i]);
+            if (it == q.watches.end() || !it->second.events) continue;  // removed meanwhile
+            cb = it->second.callback;
+        }
+        (*cb)(fds[i].revents);
+    }
+}
+
+bool TakePosted(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (!MessageMatches(*it, filter, min, max)) continue;
+        *msg = *it;
+        if (remove) q.posted.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool TakeQuit(ThreadQueue& q, HWND filter, bool remove, MSG* msg) {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.quit || filter) return false;
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), {0, 0}};
+    if (remove) q.quit = false;
+    return true;
+}
+
+// One pass over every source; true when msg holds a message.
+bool Retrieve(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
+    PollOnce(q, 0);
+    if (TakePosted(q, filter, min, max, remove, msg)) return true;
+    if (TakeQuit(q, filter, remove, msg)) return true;
+    if (min == 0 && max == 0 ? true : (WM_PAINT >= min && WM_PAINT <= max)) {
+        if (HWND h = FindWindowNeedingPaint(q.thread, filter)) {
+            *msg = MSG{h, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
+            return true;
+        }
+    }
+    return TakeDueTimer(q, filter, min, max, remove, msg);
+}
+
+int WaitTimeout(ThreadQueue& q) {
+    if (qplatform::IsManualClock()) return -1;  // due timers come only with an advance, which wakes us
+    uint64_t due = EarliestTimerDue(q);
+    if (due == UINT64_MAX) return -1;
+    uint64_t now = qplatform::NowMs();
+    if (due <= now) return 0;
+    return static_cast<int>(std::min<uint64_t>(due - now, INT_MAX));
+}
+
+}  // namespace
+
+}  // namespace qplatform::detail
+
+using namespace qplatform::detail;
+
+DWORD GetCurrentThreadId() {
+    thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+    return id;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
+    DWORD thread;
+    {
+        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        thread = w->thread;
+    }
+    auto q = QueueOf(thread);
+    if (!q) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->posted.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), {0, 0}});
+    }
+    q->Wake();
+    return TRUE;
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<ThreadQueue> q =
+        threadId == GetCurrentThreadId() ? QueueOf(CurrentQueue().thread) : QueueOf(threadId);
+    if (!q) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), {0, 0}});
+    }
+    q->Wake();
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc;
+    {
+        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (w->thread != GetCurrentThreadId()) {
+            SetLastError(ERROR_INVALID_FUNCTION);  // sending across threads is not offered
+            return 0;
+        }
+        proc = w->proc;
+    }
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    ThreadQueue& q = CurrentQueue();
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.quit = true;
+    q.quit_code = exitCode;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (!msg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    ThreadQueue& q = CurrentQueue();
+    while (!Retrieve(q, hwnd, filterMin, filterMax, true, msg)) PollOnce(q, WaitTimeout(q));
+    q.last_message_time = msg->time;
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    if (!msg) return FALSE;
+    ThreadQueue& q = CurrentQueue();
+    if (!Retrieve(q, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, msg)) return FALSE;
+    q.last_message_time = msg->time;
+    return TRUE;
+}
+
+BOOL WaitMessage() {
+    ThreadQueue& q = CurrentQueue();
+    MSG m;
+    if (!Retrieve(q, nullptr, 0, 0, false, &m)) PollOnce(q, WaitTimeout(q));
+    return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        // Only a live timer's own procedure is called: a stray WM_TIMER carries no code.
+        if (IsLiveTimer(msg->hwnd, msg->wParam, proc)) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!msg->hwnd) return 0;
+    WNDPROC proc = WindowProcOf(msg->hwnd);
+    if (!proc) return 0;  // the window is gone; its posted messages are dropped
+    return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+DWORD GetMessageTime() { return CurrentQueue().last_message_time; }
+
+namespace qplatform {
+
+int WatchFd(int fd, short events, FdCallback callback, DWORD thread) {
+    std::shared_ptr<ThreadQueue> q =
+        (thread == 0 || thread == GetCurrentThreadId()) ? QueueOf(CurrentQueue().thread) : QueueOf(thread);
+    if (!q || fd < 0 || !callback) return 0;
+    int id;
+    {
+        std::lock_guard<std::mutex> lock(R().mutex);
+        id = R().next_watch++;
+    }
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->watches[id] = FdWatch{fd, events, std::make_shared<std::function<void(short)>>(std::move(callback))};
+    }
+    q->Wake();
+    return id;
+}
+
+namespace {
+template <typename F>
+void WithWatch(int id, F f) {
+    std::vector<std::shared_ptr<ThreadQueue>> all;
+    {
+        std::lock_guard<std::mutex> lock(R().mutex);
+        for (auto& [t, weak] : R().queues)
+            if (auto q = weak.lock()) all.push_back(q);
+    }
+    for (auto& q : all) {
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(q->mutex);
+            auto it = q->watches.find(id);
+            if (it != q->watches.end()) {
+                f(q->watches, it);
+                found = true;
+            }
+        }
+        if (found) {
+            q->Wake();
+            return;
+        }
+    }
+}
+}  // namespace
+
+void SetWatchEvents(int id, short events) {
+    WithWatch(id, [&](auto&, auto it) { it->second.events = events; });
+}
+
+void UnwatchFd(int id) {
+    WithWatch(id, [&](auto& map, auto it) { map.erase(it); });
+}
+
+int PumpPendingMessages() {
+    int count = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the real loop
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace qplatform
