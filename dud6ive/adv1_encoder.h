@@ -1,0 +1,36 @@
+// The ADV1 encoder that comes with Dud6IVE, for camera servers and tests.
+// Kept apart from the decoding calls: viewers never need it.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "dud6ive.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// One per stream: the JPEG compressor, the stream's random salt and the key derived for it.
+typedef struct Adv1Encoder Adv1Encoder;
+
+DUD6IVE_API Adv1Encoder* adv1_encoder_create(void);
+DUD6IVE_API void adv1_encoder_destroy(Adv1Encoder* encoder);
+
+// Size of the picture of a resolution code (0-4) as the decoder delivers it: the protocol's
+// frame size, except PAL code 0, which is 92 pixels wide. Returns DUD6_OK or DUD6_ERR_PARAMS.
+DUD6IVE_API int32_t adv1_picture_size(int32_t resolution, int32_t pal, int32_t* width, int32_t* height);
+
+// Encodes a picture of adv1_picture_size(resolution, pal): bottom-up rows of 3-byte pixels
+// (blue, green, red), each row padded to 4 bytes. quality 1-100 (JPEG). pin null: plain
+// frame; else 1 to DUD6_MAX_PIN characters and the frame is sealed under it. Writes the
+// payload (without VitcInfo) to out and its length to *written. Returns DUD6_OK,
+// DUD6_ERR_PARAMS, DUD6_ERR_NO_PIN (empty or too long PIN), DUD6_ERR_TOO_LARGE (room)
+// or DUD6_ERR_SYSTEM.
+DUD6IVE_API int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution,
+                                      int32_t pal, const char* pin, int32_t quality, uint8_t* out,
+                                      size_t room, size_t* written);
+
+#ifdef __cplusplus
+}
+#endif

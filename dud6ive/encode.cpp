@@ -1,0 +1,121 @@
+// The encoder exported beside the decoding calls.
+#include <sodium.h>
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "adv1_encoder.h"
+#include "adv1_format.h"
+#include "frame_key.h"
+
+struct Adv1Encoder {
+    tjhandle jpeg = nullptr;
+    uint8_t salt[dud6::kSaltSize] = {};
+    dud6::FrameKeyCache keys;
+    std::vector<uint8_t> scratch;  // JPEG of the largest picture, allocated once
+};
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+constexpr Size kNtsc[5] = {{90, 60}, {180, 121}, {360, 243}, {720, 243}, {720, 486}};
+constexpr Size kPal[5] = {{92, 72}, {180, 144}, {360, 288}, {720, 288}, {720, 576}};
+
+void WriteCheck(const uint8_t* header, const uint8_t* jpeg, size_t jpegLength, uint8_t* check) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, dud6::kCheckSize);
+    crypto_generichash_update(&state, header, dud6::kHeaderSize);
+    crypto_generichash_update(&state, jpeg, jpegLength);
+    crypto_generichash_final(&state, check, dud6::kCheckSize);
+}
+
+}  // namespace
+
+extern "C" {
+
+Adv1Encoder* adv1_encoder_create(void) {
+    if (sodium_init() < 0) return nullptr;
+    auto* e = new (std::nothrow) Adv1Encoder;
+    if (!e) return nullptr;
+    try {
+        e->scratch.resize(tjBufSize(dud6::kMaxWidth, dud6::kMaxHeight, TJSAMP_444));
+    } catch (const std::bad_alloc&) {
+        delete e;
+        return nullptr;
+    }
+    e->jpeg = tjInitCompress();
+    if (!e->jpeg) {
+        delete e;
+        return nullptr;
+    }
+    randombytes_buf(e->salt, sizeof e->salt);
+    return e;
+}
+
+void adv1_encoder_destroy(Adv1Encoder* encoder) {
+    if (!encoder) return;
+    if (encoder->jpeg) tjDestroy(encoder->jpeg);
+    delete encoder;
+}
+
+int32_t adv1_picture_size(int32_t resolution, int32_t pal, int32_t* width, int32_t* height) {
+    if (resolution < 0 || resolution > 4 || !width || !height) return DUD6_ERR_PARAMS;
+    const Size& s = pal ? kPal[resolution] : kNtsc[resolution];
+    *width = s.width;
+    *height = s.height;
+    return DUD6_OK;
+}
+
+int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution, int32_t pal,
+                          const char* pin, int32_t quality, uint8_t* out, size_t room, size_t* written) {
+    int32_t width = 0, height = 0;
+    if (!encoder || !pixels || !out || !written || quality < 1 || quality > 100 ||
+        adv1_picture_size(resolution, pal, &width, &height) != DUD6_OK) {
+        return DUD6_ERR_PARAMS;
+    }
+    size_t pinLength = 0;
+    if (pin) {
+        pinLength = strnlen(pin, DUD6_MAX_PIN + 1);
+        if (pinLength == 0 || pinLength > DUD6_MAX_PIN) return DUD6_ERR_NO_PIN;
+    }
+
+    unsigned char* jpeg = encoder->scratch.data();
+    unsigned long jpegLength = encoder->scratch.size();
+    if (tjCompress2(encoder->jpeg, pixels, width, static_cast<int>(dud6::RowBytes(width)), height, TJPF_BGR,
+                    &jpeg, &jpegLength, TJSAMP_420, quality, TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0) {
+        return DUD6_ERR_SYSTEM;
+    }
+
+    dud6::Header header;
+    header.width = static_cast<uint16_t>(width);
+    header.height = static_cast<uint16_t>(height);
+    const size_t bodyLength = pin ? dud6::kSaltSize + dud6::kNonceSize + jpegLength + dud6::kMacSize
+                                  : dud6::kCheckSize + jpegLength;
+    header.flags = pin ? dud6::kFlagSealed : 0;
+    header.bodyLength = static_cast<uint32_t>(bodyLength);
+    if (room < dud6::kHeaderSize + bodyLength) return DUD6_ERR_TOO_LARGE;
+    dud6::WriteHeader(out, header);
+    uint8_t* body = out + dud6::kHeaderSize;
+
+    if (!pin) {
+        WriteCheck(out, jpeg, jpegLength, body);
+        std::memcpy(body + dud6::kCheckSize, jpeg, jpegLength);
+    } else {
+        const uint8_t* key = encoder->keys.Get(pin, pinLength, encoder->salt);
+        if (!key) return DUD6_ERR_SYSTEM;
+        uint8_t* nonce = body + dud6::kSaltSize;
+        std::memcpy(body, encoder->salt, dud6::kSaltSize);
+        randombytes_buf(nonce, dud6::kNonceSize);
+        unsigned long long sealedLength = 0;
+        crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + dud6::kNonceSize, &sealedLength, jpeg, jpegLength,
+                                                   out, dud6::kHeaderSize, nullptr, nonce, key);
+    }
+    *written = dud6::kHeaderSize + bodyLength;
+    return DUD6_OK;
+}
+
+}  // extern "C"
