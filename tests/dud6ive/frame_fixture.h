@@ -68,9 +68,11 @@ inline std::vector<uint8_t> Encode(Adv1Encoder* encoder, int resolution, bool pa
 
 // A VitcInfo block as a camera server puts it in front of the payload.
 inline std::vector<uint8_t> WithVitc(const std::vector<uint8_t>& payload, uint8_t flags, uint8_t flags2) {
-    std::vector<uint8_t> framed = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40,
-                                   0x10, 0x32, 0x54, 0x76, 0x2A, 0x01, flags, flags2};
-    framed.insert(framed.end(), payload.begin(), payload.end());
+    const uint8_t block[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40,
+                               0x10, 0x32, 0x54, 0x76, 0x2A, 0x01, flags, flags2};
+    std::vector<uint8_t> framed(sizeof block + payload.size());
+    std::memcpy(framed.data(), block, sizeof block);
+    if (!payload.empty()) std::memcpy(framed.data() + sizeof block, payload.data(), payload.size());
     return framed;
 }
 
