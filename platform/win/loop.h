@@ -2,6 +2,8 @@
 // a file descriptor watched by the loop of one thread, with a callback run on that thread.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 
 #include "win/win.h"
