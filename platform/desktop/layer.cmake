@@ -1,3 +1,4 @@
 target_sources(qplatform PRIVATE
   desktop/desktop.cpp
-  desktop/message_box.cpp)
+  desktop/message_box.cpp
+  desktop/resources.cpp)
