@@ -1,0 +1,132 @@
+#include "loopback_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "win/loop.h"
+
+namespace testing_peer {
+namespace {
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+uint16_t BoundPort(int fd) {
+    sockaddr_in sa;
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    return ntohs(sa.sin_port);
+}
+
+bool WaitReadable(int fd, int timeout_ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeout_ms) > 0;
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer() {
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa = Loopback(0);
+    bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    listen(listen_, 8);
+    port_ = BoundPort(listen_);
+}
+
+LoopbackServer::~LoopbackServer() {
+    CloseConnection();
+    if (listen_ >= 0) close(listen_);
+}
+
+bool LoopbackServer::Accept(int timeout_ms) {
+    if (!WaitReadable(listen_, timeout_ms)) return false;
+    const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    CloseConnection();
+    conn_ = fd;
+    return true;
+}
+
+bool LoopbackServer::Send(const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = send(conn_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::vector<uint8_t> LoopbackServer::Receive(size_t n, int timeout_ms) {
+    std::vector<uint8_t> out;
+    while (out.size() < n && WaitReadable(conn_, timeout_ms)) {
+        uint8_t buf[4096];
+        const ssize_t r = recv(conn_, buf, std::min(sizeof buf, n - out.size()), 0);
+        if (r <= 0) break;
+        out.insert(out.end(), buf, buf + r);
+    }
+    return out;
+}
+
+std::vector<uint8_t> LoopbackServer::ReceiveAvailable() {
+    std::vector<uint8_t> out;
+    uint8_t buf[4096];
+    ssize_t r;
+    while ((r = recv(conn_, buf, sizeof buf, MSG_DONTWAIT)) > 0) out.insert(out.end(), buf, buf + r);
+    return out;
+}
+
+void LoopbackServer::CloseConnection(bool reset) {
+    if (conn_ < 0) return;
+    if (reset) {
+        linger l{1, 0};
+        setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    close(conn_);
+    conn_ = -1;
+}
+
+RefusingPort::RefusingPort() {
+    // Bound but not listening: the system answers connections with a reset.
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa = Loopback(0);
+    bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    port_ = BoundPort(fd_);
+}
+
+RefusingPort::~RefusingPort() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (true) {
+        qplatform::PumpPendingMessages();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 1);
+    }
+}
+
+void PumpBriefly(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        qplatform::PumpPendingMessages();
+        poll(nullptr, 0, 1);
+    }
+    qplatform::PumpPendingMessages();
+}
+
+}  // namespace testing_peer

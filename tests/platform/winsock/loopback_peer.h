@@ -1,0 +1,57 @@
+// The far end of the tests' connections: a TCP server on 127.0.0.1 built on
+// the system's sockets, kept apart from the Windows Sockets headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace testing_peer {
+
+class LoopbackServer {
+public:
+    LoopbackServer();  // listening on 127.0.0.1, a free port
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    uint16_t Port() const { return port_; }
+    // Takes the next queued connection (waiting up to timeout_ms); it becomes the current one.
+    bool Accept(int timeout_ms = 5000);
+    bool Send(const std::vector<uint8_t>& bytes);
+    // Reads until n bytes came or timeout_ms passed with nothing more.
+    std::vector<uint8_t> Receive(size_t n, int timeout_ms = 5000);
+    // Everything that has arrived by now, without waiting.
+    std::vector<uint8_t> ReceiveAvailable();
+    // Closes the current connection (gracefully, or with a reset).
+    void CloseConnection(bool reset = false);
+    bool HasConnection() const { return conn_ >= 0; }
+
+private:
+    int listen_ = -1;
+    int conn_ = -1;
+    uint16_t port_ = 0;
+};
+
+// A port on 127.0.0.1 where nobody listens: connections to it are refused.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+// Runs the thread's message loop until done() holds or timeout_ms of real time
+// passed (socket events need real time; nothing here measures it). Returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+// Runs the loop for a short while so that anything about to arrive does.
+void PumpBriefly(int ms = 50);
+
+}  // namespace testing_peer
