@@ -1,0 +1,105 @@
+#include "pictures.h"
+
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace camserver {
+
+namespace {
+size_t RowBytes(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+}  // namespace
+
+void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int source) {
+    const size_t pitch = RowBytes(width);
+    const int barWidth = width / 8 > 0 ? width / 8 : 1;
+    const int step = width / 32 > 0 ? width / 32 : 1;
+    const int barLeft = static_cast<int>((static_cast<uint64_t>(frame) * step) % static_cast<uint64_t>(width));
+    const uint8_t red = static_cast<uint8_t>(64 + 24 * (source & 7));
+    for (int row = 0; row < height; ++row) {
+        uint8_t* p = pixels + row * pitch;
+        const bool barRows = row >= height / 4 && row < height * 3 / 4;
+        for (int x = 0; x < width; ++x) {
+            const int fromBar = (x - barLeft + width) % width;
+            if (barRows && fromBar < barWidth) {
+                p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = 255;
+            } else {
+                p[3 * x] = static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
+                p[3 * x + 1] = static_cast<uint8_t>(row * 255 / (height > 1 ? height - 1 : 1));
+                p[3 * x + 2] = red;
+            }
+        }
+        std::memset(p + 3 * width, 0, pitch - 3 * width);
+    }
+}
+
+void MakeGray(uint8_t* pixels, int width, int height) {
+    const size_t pitch = RowBytes(width);
+    for (int row = 0; row < height; ++row) {
+        uint8_t* p = pixels + row * pitch;
+        for (int x = 0; x < width; ++x, p += 3) {
+            const uint8_t y = static_cast<uint8_t>((29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8);
+            p[0] = p[1] = p[2] = y;
+        }
+    }
+}
+
+bool PictureSource::Load(const std::vector<std::string>& files, std::string* error) {
+    images_.clear();
+    tjhandle tj = tjInitDecompress();
+    if (!tj) {
+        *error = "cannot start the JPEG decoder";
+        return false;
+    }
+    bool ok = true;
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<unsigned char> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int w = 0, h = 0, subsampling = 0, colorspace = 0;
+        if (jpeg.empty() || tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &subsampling, &colorspace) != 0 ||
+            w <= 0 || h <= 0 || w > 8192 || h > 8192) {
+            *error = "cannot read the JPEG file " + file;
+            ok = false;
+            break;
+        }
+        Image image;
+        image.width = w;
+        image.height = h;
+        image.pixels.assign(RowBytes(w) * h, 0);
+        if (tjDecompress2(tj, jpeg.data(), jpeg.size(), image.pixels.data(), w, static_cast<int>(RowBytes(w)), h,
+                          TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
+            *error = "cannot decode the JPEG file " + file + ": " + tjGetErrorStr2(tj);
+            ok = false;
+            break;
+        }
+        images_.push_back(std::move(image));
+    }
+    tjDestroy(tj);
+    if (!ok) images_.clear();
+    return ok;
+}
+
+void PictureSource::Draw(uint8_t* pixels, int width, int height, uint32_t frame, int source) const {
+    if (images_.empty()) {
+        DrawTestPattern(pixels, width, height, frame, source);
+        return;
+    }
+    // Nearest pixel is enough for a test camera.
+    const Image& image = images_[frame % images_.size()];
+    const size_t pitch = RowBytes(width);
+    const size_t sourcePitch = RowBytes(image.width);
+    for (int row = 0; row < height; ++row) {
+        const int sourceRow = static_cast<int>(static_cast<int64_t>(row) * image.height / height);
+        const uint8_t* from = image.pixels.data() + sourceRow * sourcePitch;
+        uint8_t* to = pixels + row * pitch;
+        for (int x = 0; x < width; ++x) {
+            const int sourceX = static_cast<int>(static_cast<int64_t>(x) * image.width / width);
+            std::memcpy(to + 3 * x, from + 3 * sourceX, 3);
+        }
+        std::memset(to + 3 * width, 0, pitch - 3 * width);
+    }
+}
+
+}  // namespace camserver

@@ -1,0 +1,34 @@
+// What the simulated camera sees: a moving test pattern, or JPEG files shown in turn.
+// Pictures are bottom-up rows of 3-byte pixels (blue, green, red), each row padded to 4 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace camserver {
+
+// Blue rises left to right, green bottom to top, red follows the video source; a white bar
+// 1/8 of the width wide moves right by width/32 each frame (wrapping), over rows 1/4 to 3/4.
+void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int source);
+
+// Gray mode: each pixel's three bytes become its luma.
+void MakeGray(uint8_t* pixels, int width, int height);
+
+class PictureSource {
+public:
+    // Decodes the files once; false with a message when one cannot be read.
+    bool Load(const std::vector<std::string>& files, std::string* error);
+    // Picture number `frame` at width x height: the pattern, or the files in turn, scaled.
+    void Draw(uint8_t* pixels, int width, int height, uint32_t frame, int source) const;
+
+private:
+    struct Image {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> pixels;  // same layout, rows padded
+    };
+    std::vector<Image> images_;
+};
+
+}  // namespace camserver
