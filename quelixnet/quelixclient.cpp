@@ -1,0 +1,613 @@
+#include "quelixnet/quelixclient.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "desktop/desktop.h"
+#include "mfc/module_state.h"
+
+IMPLEMENT_DYNCREATE(CQuelixClient, CWnd)
+
+BEGIN_MESSAGE_MAP(CQuelixClient, CWnd)
+ON_MESSAGE(WM_CLIENT_SOCKET, OnSocketEvent)
+END_MESSAGE_MAP()
+
+int32_t CQuelixClient::s_nLastVCBegin = 0;
+int32_t CQuelixClient::s_nLastVCEnd = 0;
+
+namespace {
+
+// Copies text into a fixed field, cut to the field's width and zero-filled;
+// a text as wide as the field has no terminator there.
+void CopyField(char* field, size_t width, LPCSTR text) {
+    std::memset(field, 0, width);
+    if (text != nullptr) std::memcpy(field, text, strnlen(text, width));
+}
+
+bool HasLetter(LPCSTR text) {
+    for (const char* p = text; *p; ++p)
+        if (std::isalpha(static_cast<unsigned char>(*p))) return true;
+    return false;
+}
+
+void ShowHostFailure(LPCSTR host) {
+    char text[HOST_MSG_SIZE];
+    std::snprintf(text, sizeof text, "Fail to connect Host :: %s ", host);
+    AfxMessageBox(text, MB_OK);
+}
+
+}  // namespace
+
+CQuelixClient::CQuelixClient() { m_dwLastTick = GetTickCount(); }
+
+CQuelixClient::~CQuelixClient() {
+    if (m_bConnected) Disconnect();
+    CloseSocket();  // one still connecting
+    delete m_pStreamBuf;
+    m_pStreamBuf = nullptr;
+    if (m_bWinsockStarted) WSACleanup();
+}
+
+// ---------------------------------------------------------------- life
+
+BOOL CQuelixClient::Init(HWND hNotifyWnd) {
+    if (!m_bWinsockStarted) {
+        WSADATA wsaData;
+        if (WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) {
+            WSACleanup();
+            if (WSAStartup(MAKEWORD(1, 1), &wsaData) != 0) return FALSE;
+        }
+        m_bWinsockStarted = TRUE;
+        if (LOBYTE(wsaData.wVersion) <= 1 && HIBYTE(wsaData.wVersion) == 0) {
+            AfxMessageBox(
+                "You are using the WinSock version less than 1.1. If you have a problem, Please install WinSock1.1 "
+                "or later in your system.",
+                MB_OK);
+        }
+    }
+    m_hNotifyWnd = hNotifyWnd;
+    if (m_pStreamBuf == nullptr) m_pStreamBuf = new CMyStreamBuf(STREAM_BUF_SIZE);
+    return m_pStreamBuf != nullptr;
+}
+
+BOOL CQuelixClient::InitForThread(DWORD dwThreadId) {
+    m_dwNotifyThreadId = dwThreadId;
+    return Init(nullptr);
+}
+
+void CQuelixClient::SetNotifySink(CClientSink* pSink) {
+    m_pSink = pSink;
+    m_bSinkSet = TRUE;
+}
+
+void CQuelixClient::CloseSocket() {
+    if (m_hSocket == INVALID_SOCKET) return;
+    closesocket(m_hSocket);
+    m_hSocket = INVALID_SOCKET;
+}
+
+BOOL CQuelixClient::Connect(LPCSTR lpszHost, int nPort) {
+    if (m_bConnected) {
+        WriteLog("Already Connected ..");
+        return FALSE;
+    }
+    if (lpszHost == nullptr && m_szHost[0] == '\0') return FALSE;
+    if (lpszHost != nullptr) {
+        if (HasLetter(lpszHost)) {
+            hostent* host = gethostbyname(lpszHost);
+            if (host == nullptr || host->h_addr_list[0] == nullptr) {
+                ShowHostFailure(lpszHost);
+                return FALSE;
+            }
+            in_addr first;
+            std::memcpy(&first, host->h_addr_list[0], sizeof first);
+            CopyField(m_szHost, sizeof m_szHost, inet_ntoa(first));
+        } else {
+            // Dotted text longer than the field cannot be an address; cutting it could make one.
+            if (std::strlen(lpszHost) >= sizeof m_szHost) {
+                ShowHostFailure(lpszHost);
+                return FALSE;
+            }
+            CopyField(m_szHost, sizeof m_szHost, lpszHost);
+        }
+    }
+    if (nPort != 0) m_nPort = nPort;
+
+    m_nReqFrames = 0;
+    m_nRecvMsgs = 0;
+    m_bFirstReq = 1;
+
+    CloseSocket();  // a connection still being made is given up for the new one
+    m_hSocket = socket(AF_INET, SOCK_STREAM, 0);
+    if (m_hSocket == INVALID_SOCKET) {
+        WriteLog("Socket Create error");
+        return FALSE;
+    }
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = INADDR_ANY;
+    local.sin_port = 0;
+    if (bind(m_hSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) == SOCKET_ERROR) {
+        WriteLog("Socket Bind error");
+        CloseSocket();
+        return FALSE;
+    }
+    int nRecvBuf = RECV_BUFFER_SIZE;
+    if (setsockopt(m_hSocket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&nRecvBuf), sizeof nRecvBuf) ==
+        SOCKET_ERROR) {
+        WriteLog("setsockopt error");
+        CloseSocket();
+        return FALSE;
+    }
+    if (WSAAsyncSelect(m_hSocket, m_hWnd, WM_CLIENT_SOCKET, FD_CONNECT | FD_CLOSE) == SOCKET_ERROR) {
+        WriteLog("AsyncSelect Error for FD_CONNECT");
+        CloseSocket();
+        return FALSE;
+    }
+    sockaddr_in server;
+    std::memset(&server, 0, sizeof server);
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = inet_addr(m_szHost);
+    server.sin_port = htons(static_cast<WORD>(m_nPort));
+    if (connect(m_hSocket, reinterpret_cast<sockaddr*>(&server), sizeof server) == SOCKET_ERROR &&
+        WSAGetLastError() != WSAEWOULDBLOCK) {
+        WriteLog("Socket Connection fails");
+        CloseSocket();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CQuelixClient::Disconnect() {
+    if (!m_bConnected) {
+        WriteLog("Already Disconnected ..");
+        return;
+    }
+    SendMsg(NewRequest(REQ_DISCONNECT));
+    char drain[DRAIN_CHUNK];
+    while (recv(m_hSocket, drain, DRAIN_CHUNK, 0) == DRAIN_CHUNK) {
+    }
+    CloseSocket();
+    m_bConnected = FALSE;
+    WriteLog("Disconnected by user");
+}
+
+LRESULT CQuelixClient::OnSocketEvent(WPARAM wParam, LPARAM lParam) {
+    if (static_cast<SOCKET>(wParam) != m_hSocket) return 0;  // an earlier socket's event
+    const int nError = WSAGETSELECTERROR(lParam);
+    if (nError != 0) {
+        m_nSocketErrors += 1;
+        LogSocketError(nError);
+    }
+    switch (WSAGETSELECTEVENT(lParam)) {
+    case FD_READ:
+        if (nError != 0) {
+            WriteLog("Socket Read Error");
+            OnConnectionClosed();
+            Connect(nullptr, 0);
+        } else {
+            OnSocketRead();
+        }
+        break;
+    case FD_CONNECT:
+        if (nError != 0) {
+            WriteLog("Error - Connection fails");
+            OnConnectionClosed();
+            Connect(nullptr, 0);
+        } else {
+            WriteLog("OnConnect .. OK");
+            OnConnect();
+        }
+        break;
+    case FD_CLOSE:
+        OnConnectionClosed();
+        Connect(nullptr, 0);
+        break;
+    default:
+        WriteLog("On Unknown Event from socket");
+        break;
+    }
+    return 0;
+}
+
+void CQuelixClient::OnConnect() {
+    if (WSAAsyncSelect(m_hSocket, m_hWnd, WM_CLIENT_SOCKET, FD_READ | FD_CLOSE) == SOCKET_ERROR) {
+        WriteLog("AsyncSelect Error for FD_READ");
+        return;
+    }
+    m_bConnected = TRUE;
+    if (m_pStreamBuf != nullptr) m_pStreamBuf->Clear();
+    WriteLogF("Connected to %s:%d", m_szHost, m_nPort);
+    Notify(WM_CLIENT_CONNECTED);
+}
+
+void CQuelixClient::OnConnectionClosed() {
+    WriteLog("Connection closed from server");
+    CloseSocket();
+    m_bConnected = FALSE;
+    Notify(WM_CLIENT_CLOSED);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void CQuelixClient::WriteLog(LPCSTR lpszText) {
+    if (m_bSinkSet) {
+        if (m_pSink != nullptr) m_pSink->NotifyLog(lpszText);
+    } else if (m_dwNotifyThreadId != 0) {
+        std::snprintf(m_szLogText, sizeof m_szLogText, "%s", lpszText);
+        PostThreadMessageA(m_dwNotifyThreadId, WM_CLIENT_LOG, reinterpret_cast<WPARAM>(this),
+                           reinterpret_cast<LPARAM>(m_szLogText));
+    } else if (m_hNotifyWnd != nullptr) {
+        ::SendMessageA(m_hNotifyWnd, WM_CLIENT_LOG, reinterpret_cast<WPARAM>(this),
+                       reinterpret_cast<LPARAM>(lpszText));
+    }
+}
+
+void CQuelixClient::WriteLogF(const char* format, ...) {
+    char text[LOG_TEXT_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    WriteLog(text);
+}
+
+void CQuelixClient::Notify(UINT message) {
+    if (m_bSinkSet) {
+        if (m_pSink == nullptr) return;
+        if (message == WM_CLIENT_CONNECTED) m_pSink->NotifyConnected();
+        else if (message == WM_CLIENT_CLOSED) m_pSink->NotifyClosed();
+        // responses ready are not delivered to a sink
+    } else if (m_dwNotifyThreadId != 0) {
+        PostThreadMessageA(m_dwNotifyThreadId, message, 0, 0);
+    } else if (m_hNotifyWnd != nullptr) {
+        ::PostMessageA(m_hNotifyWnd, message, 0, reinterpret_cast<LPARAM>(this));
+    }
+}
+
+void CQuelixClient::LogSocketError(int nError) {
+    const char* text = nullptr;
+    switch (nError) {
+    case 10035: text = "The socket is marked as nonblocking and the Receive operation would block"; break;
+    case 10036: text = "A blocking Windows Sockets operation is in progress"; break;
+    case 10038: text = "The descriptor is not a socket"; break;
+    case 10040: text = "The datagram was too large to fit into the specified buffer and was truncated"; break;
+    case 10050: text = "The Windows Sockets implementation detected that the network subsystem failed"; break;
+    case 10053: text = "The virtual circuit was aborted due to timeout or other failure"; break;
+    case 10054: text = "The virtual circuit was reset by the remote side"; break;
+    case 10055:
+        text = "An operation on a socket could not be performed because the system lacked sufficient buffer space "
+               "or because a queue was full";
+        break;
+    case 10057: text = "The socket is not connected"; break;
+    case 10058:
+        text = "The socket has been shut down; it is not possible to call Receive on a socket after ShutDown has "
+               "been invoked with nHow set to 0 or 2";
+        break;
+    default: break;
+    }
+    if (text != nullptr) WriteLog(text);
+    else WriteLogF("Unknown socket error : %d", nError);
+}
+
+// ---------------------------------------------------------------- requests
+
+ReqMsg& CQuelixClient::NewRequest(BYTE nType) {
+    std::memset(&m_reqMsg, 0, sizeof m_reqMsg);
+    m_reqMsg.nType = nType;
+    return m_reqMsg;
+}
+
+BOOL CQuelixClient::SendMsg(const ReqMsg& msg) {
+    uint8_t buf[SEND_BUFFER_SIZE];
+    int32_t pos = 0;
+    const int32_t len = EncodeReqMsg(buf, pos, msg);
+    if (len == 0) {
+        WriteLog("ReqMsg Encoding error");
+        return FALSE;
+    }
+    if (send(m_hSocket, reinterpret_cast<const char*>(buf), len, 0) != len) {
+        WriteLog("SendMsg failed.");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CQuelixClient::ReqParameters() {
+    if (!m_bConnected) return -1;
+    SendMsg(NewRequest(REQ_PARAMETERS));
+    WriteLog("Req Parmeters");
+    return 0;
+}
+
+int CQuelixClient::SetIdleTimeout(int16_t nTimeout) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_IDLE_TIMEOUT).u.idleTimeout.nTimeout = nTimeout;
+    SendMsg(m_reqMsg);
+    WriteLog("Set Idle Timeout");
+    return 0;
+}
+
+int CQuelixClient::ReqAuth(LPCSTR lpszUser, LPCSTR lpszPassword) {
+    if (!m_bConnected) return -1;
+    ReqMsg& msg = NewRequest(REQ_AUTH);
+    CopyField(msg.u.auth.szUser, sizeof msg.u.auth.szUser, lpszUser);
+    CopyField(msg.u.auth.szPassword, sizeof msg.u.auth.szPassword, lpszPassword);
+    SendMsg(msg);
+    std::memset(&m_reqMsg, 0, sizeof m_reqMsg);  // the password does not stay in memory
+    WriteLog("Req Auth ...");
+    return 0;
+}
+
+int CQuelixClient::SetVCBegin(int32_t nValue) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_VC_BEGIN).u.vc.nValue = nValue;
+    SendMsg(m_reqMsg);
+    WriteLog("Set VC Begin");
+    return 0;
+}
+
+int CQuelixClient::SetVCEnd(int32_t nValue) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_VC_END).u.vc.nValue = nValue;
+    SendMsg(m_reqMsg);
+    WriteLog("Set VC End");
+    return 0;
+}
+
+int CQuelixClient::SetVideoSource(BYTE nSource) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_VIDEO_SOURCE).u.videoSource.nSource = nSource;
+    SendMsg(m_reqMsg);
+    WriteLog("Set Video Source");
+    return 0;
+}
+
+int CQuelixClient::SetQualityLevel(BYTE nLevel) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_QUALITY_LEVEL).u.level.nLevel = nLevel;
+    SendMsg(m_reqMsg);
+    WriteLog("Set Quality Level");
+    return 0;
+}
+
+int CQuelixClient::SetFocusLevel(BYTE nLevel) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_FOCUS_LEVEL).u.level.nLevel = nLevel;
+    SendMsg(m_reqMsg);
+    WriteLog("Set Focus Level");
+    return 0;
+}
+
+int CQuelixClient::SetQBOXEnable(const RECT& rect) {
+    if (!m_bConnected) return -1;
+    ReqSetQbox& q = NewRequest(REQ_SET_QBOX).u.qbox;
+    q.bEnable = 1;
+    q.nLeft = static_cast<int16_t>(rect.left);
+    q.nTop = static_cast<int16_t>(rect.top);
+    q.nRight = static_cast<int16_t>(rect.right);
+    q.nBottom = static_cast<int16_t>(rect.bottom);
+    SendMsg(m_reqMsg);
+    WriteLog("Set Quality BOX - Enable");
+    return 0;
+}
+
+int CQuelixClient::SetQBOXDisable() {
+    if (!m_bConnected) return -1;
+    SendMsg(NewRequest(REQ_SET_QBOX));
+    WriteLog("Set Quality Box - Disable");
+    return 0;
+}
+
+int CQuelixClient::SetQBOXAmbient(BYTE nLevel) {
+    if (!m_bConnected) return -1;
+    NewRequest(REQ_SET_QBOX_AMBIENT).u.level.nLevel = nLevel;
+    SendMsg(m_reqMsg);
+    WriteLog("Set QBOX Ambient");
+    return 0;
+}
+
+int CQuelixClient::SelectCameraVtx(LPCSTR lpszHost, int16_t nPort, BYTE nChannel) {
+    if (!m_bConnected) return -1;
+    ReqSelectCameraVtx& v = NewRequest(REQ_SELECT_CAMERA_VTX).u.selectCameraVtx;
+    CopyField(v.szHost, sizeof v.szHost, lpszHost);
+    v.nPort = nPort;
+    v.nChannel = nChannel;
+    SendMsg(m_reqMsg);
+    WriteLog("Select Camera - using VTX");
+    return 0;
+}
+
+void CQuelixClient::SetPTZ(BYTE nOperation, BYTE nParam1, BYTE nParam2, BYTE nParam3, BYTE nParam4) {
+    if (!m_bConnected) return;
+    ReqSetPtz& p = NewRequest(REQ_SET_PTZ).u.ptz;
+    p.nOperation = nOperation;
+    p.params[0] = nParam1;
+    p.params[1] = nParam2;
+    p.params[2] = nParam3;
+    p.params[3] = nParam4;
+    SendMsg(m_reqMsg);
+    WriteLog("Set PTZ");
+}
+
+void CQuelixClient::SetPTZ(BYTE nOperation, BYTE nParam) {
+    if (!m_bConnected) return;
+    const char buf[REQ_SET_PTZ_SHORT_SIZE] = {static_cast<char>(REQ_SET_PTZ), static_cast<char>(nOperation),
+                                              static_cast<char>(nParam)};
+    send(m_hSocket, buf, sizeof buf, 0);
+    WriteLog("Set PTZ");
+}
+
+int CQuelixClient::ReqOneFrame(BYTE nResolution) {
+    if (!m_bConnected) return -1;
+    if (m_nReqFrames >= m_nRecvMsgs + static_cast<uint32_t>(m_nWindow)) return -3;
+    if (m_pStreamBuf == nullptr || m_pStreamBuf->GetFree() < LO_WATER_MARK) {
+        WriteLog("Ignore ReqOneFrame because of reaching LO_WATER_MARK");
+        return -2;
+    }
+    const int nCount = GetMsgCount();
+    if (nCount < 0) {
+        WriteLog("May be wrong in stream buffer");
+        return -1;
+    }
+    if (nCount > MAX_QUEUED_MSGS) return 0;
+
+    BYTE nOption = nResolution;
+    if (m_bGrayMode) nOption |= FRAME_OPT_GRAY;
+    if (m_bProgressiveMode) nOption |= FRAME_OPT_PROGRESSIVE;
+    NewRequest(REQ_ONE_FRAME).u.oneFrame.nOption = nOption;
+    if (!SendMsg(m_reqMsg)) return 0;
+
+    if (m_bProgressiveMode) {
+        // The first progressive request brings the frame that the later ones refine.
+        m_nReqFrames += m_bFirstReq ? 0 : PROGRESSIVE_STEP;
+        m_bFirstReq = 0;
+    } else {
+        m_nReqFrames += 1;
+    }
+    return 0;
+}
+
+void CQuelixClient::SetVCFactor(int32_t nBegin, int32_t nEnd) {
+    if (nBegin != s_nLastVCBegin) {
+        SetVCBegin(nBegin);
+        s_nLastVCBegin = nBegin;
+    }
+    if (nEnd != s_nLastVCEnd) {
+        SetVCEnd(nEnd);
+        s_nLastVCEnd = nEnd;
+    }
+}
+
+// ---------------------------------------------------------------- intake
+
+void CQuelixClient::OnSocketRead() {
+    if (!m_bConnected || m_pStreamBuf == nullptr) return;
+    static thread_local uint8_t buf[MAX_RECV_SIZE];  // one per thread: too large for every stack
+    const int n = recv(m_hSocket, reinterpret_cast<char*>(buf), MAX_RECV_SIZE, MSG_PEEK);
+    const int32_t nFree = m_pStreamBuf->GetFree();
+    if (n >= nFree) {
+        WriteLogF("Buffer Overflow Condition 1 : free %d, recv %d", nFree, n);
+    } else {
+        if (n <= 0) return;
+        const int m = recv(m_hSocket, reinterpret_cast<char*>(buf), n, 0);
+        if (m <= 0) {
+            WriteLogF("Socket Recv Error 1 : %d", m);
+            LogSocketError(WSAGetLastError());
+            return;
+        }
+        m_nBytes += m;
+        if (m_pStreamBuf->Write(buf, m) < m) WriteLog("Buffer Overflow Condition 2");
+    }
+    if (IsMsgReady()) Notify(WM_CLIENT_MSG_READY);
+}
+
+BOOL CQuelixClient::IsMsgReady() {
+    if (m_pStreamBuf == nullptr || m_pStreamBuf->GetUsed() < RES_MSG_HEADER_SIZE) return FALSE;
+    uint8_t header[RES_MSG_HEADER_SIZE];
+    m_pStreamBuf->Peek(header, RES_MSG_HEADER_SIZE);
+    int32_t pos = 4;
+    const int32_t nLength = GetInt32(header, pos);
+    if (nLength < 0) {
+        m_pStreamBuf->Clear();
+        return FALSE;
+    }
+    return m_pStreamBuf->GetUsed() - RES_MSG_HEADER_SIZE >= nLength;
+}
+
+int CQuelixClient::GetMsgCount() {
+    if (m_pStreamBuf == nullptr) return -1;
+    m_pStreamBuf->SavePos();
+    int nCount = 0;
+    while (m_pStreamBuf->GetUsed() >= RES_MSG_HEADER_SIZE) {
+        uint8_t header[RES_MSG_HEADER_SIZE];
+        m_pStreamBuf->Skip(header, RES_MSG_HEADER_SIZE);
+        int32_t pos = 4;
+        const int32_t nLength = GetInt32(header, pos);
+        if (nLength < 0 || nLength > m_pStreamBuf->GetUsed()) break;
+        if (nLength > 0) m_pStreamBuf->Skip(nullptr, nLength);
+        nCount += 1;
+    }
+    m_pStreamBuf->RestorePos();
+    return nCount;
+}
+
+void CQuelixClient::SkipBody(int32_t nLength) {
+    if (nLength > 0) m_pStreamBuf->Skip(nullptr, nLength);
+}
+
+int CQuelixClient::ReadFrame(ResMsg* pMsg, BYTE* pData, UINT nSize) {
+    if (pMsg == nullptr || pData == nullptr || nSize == 0) {
+        WriteLog("ReadFrame Error - ptr is null or size is 0");
+        return -1;
+    }
+    if (!IsMsgReady()) return -1;
+    uint8_t header[RES_MSG_HEADER_SIZE];
+    m_pStreamBuf->Read(header, RES_MSG_HEADER_SIZE);
+    int32_t pos = 0;
+    DecodeResMsgHeader(header, pos, pMsg->header);
+    const int32_t nLength = pMsg->header.nLength;  // not negative: IsMsgReady checked it
+
+    // Every path below takes the whole body, so the next header is read in step.
+    if (static_cast<uint32_t>(nLength) > nSize) {
+        WriteLogF("ReadFrame Error - %d larger than allocated buffer(%d)", nLength, static_cast<int>(nSize));
+        SkipBody(nLength);
+        return -1;
+    }
+    switch (pMsg->header.nType) {
+    case RES_NO_VIDEO_INPUT:
+    case RES_UNAUTHORIZED_IP:
+    case RES_SERVER_FULL:
+    case RES_CHANNEL_DISABLED:
+    case RES_AUTH_REQUIRED:
+    case RES_NO_VIDEO_RIGHT:
+    case RES_NO_PTZ_RIGHT:
+        m_nRecvMsgs += 1;
+        SkipBody(nLength);
+        return 0;
+    case RES_FRAME:
+        m_nRecvMsgs += 1;
+        m_nFrames += 1;
+        if (nLength > 0) m_pStreamBuf->Read(pData, nLength);
+        return nLength;
+    case RES_PARAMETERS: {
+        m_nRecvMsgs += 1;
+        uint8_t params[PARAMS_BUFFER_SIZE] = {};  // a short body decodes as zeros
+        std::memcpy(params, header, RES_MSG_HEADER_SIZE);
+        const int32_t nKeep = nLength < PARAMS_BUFFER_SIZE - RES_MSG_HEADER_SIZE
+                                  ? nLength
+                                  : PARAMS_BUFFER_SIZE - RES_MSG_HEADER_SIZE;
+        if (nKeep > 0) m_pStreamBuf->Read(params + RES_MSG_HEADER_SIZE, nKeep);
+        SkipBody(nLength - nKeep);
+        int32_t decodePos = 0;
+        DecodeResMsg(params, decodePos, *pMsg);
+        return 0;
+    }
+    default:
+        WriteLog("Invalid Response Frame ID");
+        SkipBody(nLength);
+        return -1;
+    }
+}
+
+void CQuelixClient::UpdateRates(int* pFps, int* pBps) {
+    const uint32_t now = GetTickCount();
+    const uint32_t s = (now - m_dwLastTick) / 1000;
+    m_dwLastTick = now;
+    int fps = 0;
+    int bps = 0;
+    if (s != 0 && m_nFrames != 0) {
+        fps = static_cast<int>((static_cast<int64_t>(m_nFrames) + s - 1) / s);
+        m_nFrames = 0;
+    }
+    if (s != 0 && m_nBytes != 0) {
+        bps = static_cast<int>((static_cast<int64_t>(m_nBytes) + s - 1) / s);
+        m_nBytes = 0;
+    }
+    if (pFps != nullptr) *pFps = fps;
+    if (pBps != nullptr) *pBps = bps;
+    m_nWindow = fps > 2 ? fps / 2 + 3 : MIN_FRAME_WINDOW;
+}
