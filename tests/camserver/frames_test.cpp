@@ -1,0 +1,236 @@
+// Frames from the simulator, over loopback, decoded through Dud6IVE.
+#include <turbojpeg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "adv1_encoder.h"
+#include "dud6ive.h"
+#include "loopback_client.h"
+#include "pictures.h"
+
+namespace camtest {
+namespace {
+
+size_t RowBytes(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+
+struct Decoded {
+    int32_t status = -1;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Decoded DecodeFrame(const std::vector<uint8_t>& body, const char* pin = nullptr) {
+    uint32_t in[10] = {40, 0, 0, 0x00180001, 0x31564441, static_cast<uint32_t>(body.size())};
+    uint32_t out[10] = {40, 720, 486, 0x00180001, 0, 0};
+    Decoded d;
+    d.pixels.assign(DUD6_OUTPUT_ROOM, 0);
+    DUD6HANDLE handle = init_decompress601();
+    DecompressParams params{handle, in, body.data(), out, d.pixels.data(), pin};
+    d.status = decompress601_ex(&params);
+    finalize_decompress601(handle);
+    d.width = static_cast<int32_t>(out[1]);
+    d.height = static_cast<int32_t>(out[2]);
+    return d;
+}
+
+// Mean distance per byte between the decoded picture and the pattern the server drew.
+double DistanceFromPattern(const Decoded& d, uint32_t frame, int source) {
+    std::vector<uint8_t> expected(RowBytes(d.width) * d.height);
+    camserver::DrawTestPattern(expected.data(), d.width, d.height, frame, source);
+    double sum = 0;
+    for (size_t i = 0; i < expected.size(); ++i) sum += std::abs(int(expected[i]) - int(d.pixels[i]));
+    return sum / static_cast<double>(expected.size());
+}
+
+struct Size {
+    int resolution;
+    bool pal;
+    int width;
+    int height;
+};
+const Size kSizes[] = {{0, false, 90, 60},  {1, false, 180, 121}, {2, false, 360, 243}, {3, false, 720, 243},
+                       {4, false, 720, 486}, {0, true, 92, 72},    {1, true, 180, 144},  {2, true, 360, 288},
+                       {3, true, 720, 288},  {4, true, 720, 576}};
+
+class FramesTest : public ServerFixture {};
+
+TEST_F(FramesTest, EveryResolutionNtscAndPalDecodes) {
+    for (bool pal : {false, true}) {
+        settings_.pal = pal;
+        StartServer();
+        for (const Size& s : kSizes) {
+            if (s.pal != pal) continue;
+            SCOPED_TRACE((pal ? "PAL " : "NTSC ") + std::to_string(s.resolution));
+            const uint32_t frame = server_->FramesServed();
+            client_->Send(FrameRequest(static_cast<uint8_t>(s.resolution)));
+            auto r = client_->ReadResponse();
+            ASSERT_TRUE(r);
+            const uint8_t flags = static_cast<uint8_t>(s.resolution | (pal ? IMG_PAL : 0) | IMG_VALID);
+            EXPECT_EQ(r->header[0], 0x12);
+            EXPECT_EQ(r->header[1], RES_FRAME);
+            EXPECT_EQ(r->header[2], flags);
+            EXPECT_EQ(r->header[3], 0);
+            EXPECT_LT(r->body.size(), 131072u);
+            // VitcInfo: marker, the clock's seconds and milliseconds, the header's flags.
+            ASSERT_GE(r->body.size(), 16u);
+            const std::vector<uint8_t> marker(VITC_MARKER, VITC_MARKER + 8);
+            EXPECT_EQ(std::vector<uint8_t>(r->body.begin(), r->body.begin() + 8), marker);
+            int32_t time;
+            uint16_t ms;
+            std::memcpy(&time, r->body.data() + 8, 4);
+            std::memcpy(&ms, r->body.data() + 12, 2);
+            EXPECT_EQ(time, kClockMs / 1000);
+            EXPECT_EQ(ms, kClockMs % 1000);
+            EXPECT_EQ(r->body[14], flags);
+            EXPECT_EQ(r->body[15], 0);
+
+            Decoded d = DecodeFrame(r->body);
+            ASSERT_EQ(d.status, DUD6_OK);
+            EXPECT_EQ(d.width, s.width);
+            EXPECT_EQ(d.height, s.height);
+            EXPECT_LT(DistanceFromPattern(d, frame, 0), 8.0);
+        }
+        client_.reset();
+        server_->Stop();
+    }
+}
+
+TEST_F(FramesTest, FlagsCarryRotationChannelAndMissingDevices) {
+    settings_.rotation = 3;
+    settings_.channel = 5;
+    settings_.noPanTilt = true;
+    settings_.noZoom = true;
+    settings_.vitc = false;
+    StartServer();
+    client_->Send(FrameRequest(2));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->header[2], 2 | IMG_VALID | IMG_NO_PANTILT | IMG_NO_ZOOM);
+    EXPECT_EQ(r->header[3], 3 | (5 << 3));
+    // Without VitcInfo the payload starts at once.
+    EXPECT_EQ(std::string(r->body.begin(), r->body.begin() + 4), "ADV1");
+    EXPECT_EQ(DecodeFrame(r->body).status, DUD6_OK);
+}
+
+TEST_F(FramesTest, EncryptedFramesOpenOnlyWithThePin) {
+    settings_.pin = "90210";
+    StartServer();
+    client_->Send(FrameRequest(1));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->header[3], IMG2_ENCRYPTED);
+    EXPECT_EQ(r->body[15], IMG2_ENCRYPTED);
+    EXPECT_EQ(DecodeFrame(r->body, "90210").status, DUD6_OK);
+    EXPECT_EQ(DecodeFrame(r->body, "90211").status, DUD6_ERR_WRONG_PIN);
+    EXPECT_EQ(DecodeFrame(r->body, nullptr).status, DUD6_ERR_NO_PIN);
+}
+
+TEST_F(FramesTest, GrayOptionGivesGrayPictures) {
+    StartServer();
+    client_->Send(FrameRequest(2 | FRAME_OPT_GRAY | FRAME_OPT_PROGRESSIVE));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->header[2], 2 | IMG_VALID);
+    Decoded d = DecodeFrame(r->body);
+    ASSERT_EQ(d.status, DUD6_OK);
+    for (int row = 0; row < d.height; row += 17) {
+        for (int x = 0; x < d.width; x += 13) {
+            const uint8_t* p = d.pixels.data() + row * RowBytes(d.width) + 3 * x;
+            ASSERT_NEAR(p[0], p[1], 6);
+            ASSERT_NEAR(p[1], p[2], 6);
+        }
+    }
+}
+
+TEST_F(FramesTest, CodesAboveFourAreServedAtFour) {
+    StartServer();
+    client_->Send(FrameRequest(7));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->header[2], 4 | IMG_VALID);
+    EXPECT_EQ(DecodeFrame(r->body).width, 720);
+}
+
+TEST_F(FramesTest, VtxSelectionServesTheNamedChannel) {
+    settings_.channel = 1;
+    StartServer();
+    ReqMsg select = Request(REQ_SELECT_CAMERA_VTX);
+    std::memcpy(select.u.selectCameraVtx.szHost, "cam-host", 8);
+    select.u.selectCameraVtx.nPort = 8839;
+    select.u.selectCameraVtx.nChannel = 6;
+    client_->Send(select);
+    client_->Send(FrameRequest(0));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((r->header[3] & IMG2_CHANNEL_MASK) >> IMG2_CHANNEL_SHIFT, 6);
+    // Other viewers keep the server's own channel.
+    LoopbackClient other(server_->Port());
+    other.Send(FrameRequest(0));
+    auto o = other.ReadResponse();
+    ASSERT_TRUE(o);
+    EXPECT_EQ((o->header[3] & IMG2_CHANNEL_MASK) >> IMG2_CHANNEL_SHIFT, 1);
+}
+
+TEST_F(FramesTest, VideoSourceChangesThePicture) {
+    StartServer();
+    ReqMsg source = Request(REQ_SET_VIDEO_SOURCE);
+    source.u.videoSource.nSource = 3;
+    client_->Send(source);
+    const uint32_t frame = server_->FramesServed();
+    client_->Send(FrameRequest(2));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    Decoded d = DecodeFrame(r->body);
+    ASSERT_EQ(d.status, DUD6_OK);
+    EXPECT_LT(DistanceFromPattern(d, frame, 3), 8.0);
+    EXPECT_GT(DistanceFromPattern(d, frame, 0), 20.0);
+}
+
+// A JPEG file given to the server is what the camera sees, scaled to each size.
+TEST_F(FramesTest, ServesImageFiles) {
+    const int w = 64, h = 48;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = 200;     // red
+        rgb[i + 1] = 40;  // green
+        rgb[i + 2] = 90;  // blue
+    }
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    ASSERT_EQ(tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 95, 0), 0);
+    const auto path = std::filesystem::temp_directory_path() / ("camserver_test_" + std::to_string(getpid()) + ".jpg");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(jpegSize));
+    tjFree(jpeg);
+    tjDestroy(tj);
+
+    settings_.images = {path.string()};
+    StartServer();
+    std::filesystem::remove(path);
+    client_->Send(FrameRequest(4));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    Decoded d = DecodeFrame(r->body);
+    ASSERT_EQ(d.status, DUD6_OK);
+    const uint8_t* p = d.pixels.data() + 243 * RowBytes(720) + 3 * 360;  // blue, green, red
+    EXPECT_NEAR(p[0], 90, 10);
+    EXPECT_NEAR(p[1], 40, 10);
+    EXPECT_NEAR(p[2], 200, 10);
+}
+
+TEST(CamServerStart, RefusesUnreadableImages) {
+    camserver::Settings settings;
+    settings.port = 0;
+    settings.images = {"/nonexistent/picture.jpg"};
+    camserver::CamServer server(settings);
+    std::string error;
+    EXPECT_FALSE(server.Start(&error));
+    EXPECT_NE(error.find("/nonexistent/picture.jpg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace camtest
