@@ -59,6 +59,9 @@ void HeadlessDesktop::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     shown_.clear();
     messagebox_answers_.clear();
+    menu_answers_.clear();
+    dialog_scripts_.clear();
+    save_answers_.clear();
 }
 
 }  // namespace qplatform

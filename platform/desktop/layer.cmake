@@ -1,4 +1,8 @@
 target_sources(qplatform PRIVATE
   desktop/desktop.cpp
   desktop/message_box.cpp
-  desktop/resources.cpp)
+  desktop/resources.cpp
+  desktop/menu.cpp
+  desktop/dialog.cpp
+  desktop/file_dialog.cpp
+  desktop/headless_ui.cpp)

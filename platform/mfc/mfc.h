@@ -3,7 +3,11 @@
 
 #include "mfc/cstring.h"
 #include "mfc/dc.h"
+#include "mfc/dialog.h"
+#include "mfc/file.h"
+#include "mfc/file_dialog.h"
 #include "mfc/geometry.h"
+#include "mfc/menu.h"
 #include "mfc/message_map.h"
 #include "mfc/module_state.h"
 #include "mfc/object.h"

@@ -2,6 +2,7 @@
 // class library, so each has its own instance handle, resource handle and name.
 #pragma once
 
+#include "desktop/desktop.h"
 #include "win/win.h"
 
 struct AFX_MODULE_STATE {

@@ -142,6 +142,8 @@ private:
     bool m_bTemporary = false;
 };
 
+// Attaches the window object `context` to the window being created (for HookNextWindowCreate).
+void AfxAttachOnCreate(HWND hwnd, void* context);
 // The class library's window procedure: finds the window object and calls WindowProc.
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The class library's own window class name for this module (registered on first use).

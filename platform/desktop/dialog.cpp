@@ -1,0 +1,334 @@
+#include "desktop/dialog.h"
+
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "desktop/desktop.h"
+
+namespace {
+
+constexpr char kDialogClass[] = "#32770";
+
+struct DialogState {
+    DLGPROC proc = nullptr;
+    bool ended = false;
+    INT_PTR result = 0;
+};
+
+std::mutex& Mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::unordered_map<HWND, DialogState>& States() {
+    static auto* s = new std::unordered_map<HWND, DialogState>;
+    return *s;
+}
+
+DLGPROC ProcOf(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    auto it = States().find(hwnd);
+    return it == States().end() ? nullptr : it->second.proc;
+}
+
+// ---- controls ----
+
+struct EditState {
+    int limit = 30000;
+    char password = 0;
+};
+std::unordered_map<HWND, EditState>& Edits() {
+    static auto* e = new std::unordered_map<HWND, EditState>;
+    return *e;
+}
+
+std::string TextOf(HWND hwnd) {
+    int n = GetWindowTextLengthA(hwnd);
+    std::string s((size_t)n + 1, '\0');
+    GetWindowTextA(hwnd, s.data(), n + 1);
+    s.resize((size_t)n);
+    return s;
+}
+
+// Inserts at the end what fits under the limit; a longer text is cut.
+void EditInsert(HWND hwnd, const std::string& add) {
+    int limit;
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        limit = Edits()[hwnd].limit;
+    }
+    std::string text = TextOf(hwnd);
+    size_t room = text.size() < (size_t)limit ? (size_t)limit - text.size() : 0;
+    if (room == 0 || add.empty()) return;
+    text += add.substr(0, room);
+    DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_CREATE: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        EditState& st = Edits()[hwnd];
+        if (GetWindowLongPtrA(hwnd, GWL_STYLE) & ES_PASSWORD) st.password = '*';
+        return 0;
+    }
+    case WM_NCDESTROY: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Edits().erase(hwnd);
+        break;
+    }
+    case WM_CHAR: {
+        char ch = (char)wp;
+        if (ch == '\b') {
+            std::string text = TextOf(hwnd);
+            if (!text.empty()) {
+                text.pop_back();
+                DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            }
+        } else if ((unsigned char)ch >= 0x20) {
+            EditInsert(hwnd, std::string(1, ch));
+        }
+        return 0;
+    }
+    case EM_REPLACESEL:
+        EditInsert(hwnd, lp ? reinterpret_cast<const char*>(lp) : "");
+        return 0;
+    case EM_LIMITTEXT: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Edits()[hwnd].limit = wp ? (int)wp : 0x7FFFFFFE;
+        return 0;
+    }
+    case EM_GETLIMITTEXT: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Edits()[hwnd].limit;
+    }
+    case EM_SETPASSWORDCHAR: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Edits()[hwnd].password = (char)wp;
+        return 0;
+    }
+    case EM_GETPASSWORDCHAR: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return (unsigned char)Edits()[hwnd].password;
+    }
+    case WM_CONTEXTMENU:
+        return 0;  // the edit's own menu; nothing reaches the dialog
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == BM_CLICK) {
+        if (!IsWindowEnabled(hwnd)) return 0;
+        HWND parent = GetParent(hwnd);
+        if (parent)
+            SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+
+void RegisterClassesOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct {
+            const char* name;
+            WNDPROC proc;
+        } classes[] = {{"Edit", EditProc}, {"Button", ButtonProc}, {"Static", StaticProc}, {kDialogClass, DefDlgProcA}};
+        for (auto& c : classes) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = c.proc;
+            wc.lpszClassName = c.name;
+            RegisterClassA(&wc);
+        }
+    });
+}
+
+bool IsTabStop(HWND hwnd) {
+    LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+// Children in tab order (creation order).
+std::vector<HWND> Controls(HWND dialog) {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    return out;
+}
+
+int DefaultButtonId(HWND dialog) {
+    for (HWND c : Controls(dialog))
+        if ((GetWindowLongPtrA(c, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON) return GetDlgCtrlID(c);
+    return IDOK;
+}
+
+// Dialog units to pixels for the template's font size.
+struct Units {
+    int x, y;
+};
+Units BaseUnits(const qplatform::DialogResource& d) {
+    int pt = (d.style & DS_SETFONT) && d.pointSize ? d.pointSize : 8;
+    int y = (int)std::lround(pt * 96.0 / 72.0 * 1.2);
+    return Units{(int)std::lround(y * 0.46), y};
+}
+
+}  // namespace
+
+LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (DLGPROC proc = ProcOf(hwnd)) {
+        INT_PTR handled = proc(hwnd, msg, wp, lp);
+        if (handled || msg == WM_INITDIALOG) return handled;
+    }
+    switch (msg) {
+    case WM_INITDIALOG:
+        return TRUE;  // the first control takes the focus
+    case WM_NEXTDLGCTL: {
+        HWND next = lp ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd, GetFocus(), wp != 0);
+        if (next) SetFocus(next);
+        return 0;
+    }
+    case DM_GETDEFID:
+        return MAKELRESULT(DefaultButtonId(hwnd), 0x534B);
+    case WM_SHOWWINDOW:
+        if (wp) qplatform::GetDesktop().DialogShown(hwnd);
+        return 0;
+    case WM_CLOSE:
+        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    case WM_NCDESTROY: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        States().erase(hwnd);
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    std::vector<HWND> all = Controls(dialog);
+    std::vector<HWND> stops;
+    for (HWND c : all)
+        if (IsTabStop(c)) stops.push_back(c);
+    if (stops.empty()) return nullptr;
+    if (!control) return previous ? stops.back() : stops.front();
+    // Position of `control` in the full order; the next tab stop after it, wrapping.
+    size_t at = 0;
+    while (at < all.size() && all[at] != control) ++at;
+    if (at == all.size()) return stops.front();
+    size_t n = all.size();
+    for (size_t step = 1; step <= n; ++step) {
+        size_t i = previous ? (at + n - step) % n : (at + step) % n;
+        if (IsTabStop(all[i])) return all[i];
+    }
+    return control;
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    const qplatform::DialogResource* d =
+        qplatform::FindDialogResource(instance, (UINT)reinterpret_cast<ULONG_PTR>(name));
+    if (!d) return nullptr;
+    RegisterClassesOnce();
+    Units u = BaseUnits(*d);
+    std::string caption = qplatform::ResourceTextToAnsi(d->caption);
+    // Shown only after the controls exist and the dialog is initialised.
+    DWORD style = (DWORD)d->style & ~WS_VISIBLE;
+    HWND dlg = CreateWindowExA(d->exStyle, kDialogClass, caption.c_str(), style, d->x * u.x / 4, d->y * u.y / 8,
+                               d->cx * u.x / 4, d->cy * u.y / 8, parent, nullptr, instance, nullptr);
+    if (!dlg) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        States()[dlg].proc = proc;
+    }
+    for (size_t i = 0; i < d->count; ++i) {
+        const qplatform::DialogItemResource& it = d->items[i];
+        std::string text = qplatform::ResourceTextToAnsi(it.text);
+        HWND c = CreateWindowExA(it.exStyle, it.className, text.c_str(), (DWORD)it.style | WS_CHILD, it.x * u.x / 4,
+                                 it.y * u.y / 8, it.cx * u.x / 4, it.cy * u.y / 8, dlg,
+                                 reinterpret_cast<HMENU>((UINT_PTR)(WORD)it.id), instance, nullptr);
+        if (!c) {
+            DestroyWindow(dlg);
+            return nullptr;
+        }
+    }
+    // TRUE from the initialisation: the first control of the tab order takes the focus.
+    if (SendMessageA(dlg, WM_INITDIALOG, 0, param) && IsWindow(dlg))
+        if (HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE)) SetFocus(first);
+    if (IsWindow(dlg) && (d->style & WS_VISIBLE)) ShowWindow(dlg, SW_SHOW);
+    return IsWindow(dlg) ? dlg : nullptr;
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        auto it = States().find(dialog);
+        if (it == States().end()) return FALSE;
+        it->second.ended = true;
+        it->second.result = result;
+    }
+    ShowWindow(dialog, SW_HIDE);
+    return TRUE;
+}
+
+BOOL IsDialogEnded(HWND dialog, INT_PTR* result) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    auto it = States().find(dialog);
+    if (it == States().end()) return TRUE;  // a dialog that is gone has ended
+    if (result) *result = it->second.result;
+    return it->second.ended;
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPARAM param) {
+    HWND dlg = CreateDialogParamA(instance, name, parent, proc, param);
+    if (!dlg) return -1;
+    bool reenable = parent && IsWindowEnabled(parent) && !EnableWindow(parent, FALSE);
+    ShowWindow(dlg, SW_SHOW);
+    INT_PTR result = qplatform::RunModalDialog(dlg);
+    if (reenable) EnableWindow(parent, TRUE);
+    if (IsWindow(dlg)) DestroyWindow(dlg);
+    return result;
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferMax) {
+    HWND c = GetDlgItem(dialog, id);
+    if (!c || !buffer || bufferMax <= 0) return 0;
+    return (UINT)GetWindowTextA(c, buffer, bufferMax);
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    HWND c = GetDlgItem(dialog, id);
+    return c ? SetWindowTextA(c, text) : FALSE;
+}
+
+namespace qplatform {
+
+INT_PTR RunModalDialog(HWND dialog) {
+    INT_PTR result = 0;
+    if (!IsWindow(dialog)) return -1;
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        auto it = States().find(dialog);
+        if (it == States().end()) return -1;
+        it->second.ended = false;
+    }
+    GetDesktop().RunModalDialog(dialog);
+    if (!IsDialogEnded(dialog, &result)) {
+        EndDialog(dialog, IDCANCEL);
+        result = IDCANCEL;
+    }
+    return result;
+}
+
+bool IsDialogWindow(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return States().count(hwnd) != 0;
+}
+
+}  // namespace qplatform

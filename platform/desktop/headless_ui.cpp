@@ -1,0 +1,222 @@
+// The headless desktop's menus, dialogs and save dialog: answered from the queues a
+// test fills, recorded in order. Menus and dialogs run a nested message loop while
+// open, so timers, sockets and paints go on.
+#include <sys/stat.h>
+
+#include "desktop/desktop.h"
+#include "desktop/dialog.h"
+#include "desktop/menu.h"
+#include "win/clock.h"
+
+namespace qplatform {
+
+namespace {
+
+// Dispatches what is pending; false once WM_QUIT came (it is posted again for the outer loop).
+bool PumpNested() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+std::string CaptionOf(HWND hwnd) {
+    char buf[256] = {};
+    GetWindowTextA(hwnd, buf, sizeof buf);
+    return buf;
+}
+
+}  // namespace
+
+// ---- the defaults for desktops that do not offer these ----
+
+UINT Desktop::TrackPopupMenu(HMENU, UINT, POINT, HWND) { return 0; }
+
+void Desktop::DialogShown(HWND) {}
+
+void Desktop::RunModalDialog(HWND dialog) {
+    MSG msg;
+    while (!IsDialogEnded(dialog, nullptr)) {
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) PostQuitMessage((int)msg.wParam);
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool Desktop::GetSaveFileName(const SaveFileRequest&, std::string*, DWORD*) { return false; }
+
+// ---- headless ----
+
+void HeadlessDesktop::QueueMenuAnswer(UINT command) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    menu_answers_.push_back(command);
+}
+
+void HeadlessDesktop::QueueDialogScript(std::vector<DialogStep> steps) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dialog_scripts_.push_back(std::move(steps));
+}
+
+void HeadlessDesktop::QueueSaveFileAnswer(std::string path, bool replace) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    save_answers_.push_back(SaveAnswer{true, std::move(path), replace});
+}
+
+void HeadlessDesktop::QueueSaveFileCancel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    save_answers_.push_back(SaveAnswer{});
+}
+
+UINT HeadlessDesktop::TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND owner) {
+    bool open = PumpNested();
+    UINT chosen = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!menu_answers_.empty()) {
+            chosen = menu_answers_.front();
+            menu_answers_.pop_front();
+        }
+    }
+    if (!open || (chosen && !MenuHasCommand(menu, chosen))) chosen = 0;
+    ShownItem item{"menu", "", "", owner, flags, (int)chosen};
+    item.point = screen;
+    item.detail = DescribeMenu(menu);
+    Record(std::move(item));
+    return chosen;
+}
+
+void HeadlessDesktop::DialogShown(HWND dialog) {
+    ShownItem item{"dialog", CaptionOf(dialog), CaptionOf(dialog), GetParent(dialog), 0, 0};
+    item.window = dialog;
+    Record(std::move(item));
+}
+
+void HeadlessDesktop::RunModalDialog(HWND dialog) {
+    std::vector<DialogStep> steps;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!dialog_scripts_.empty()) {
+            steps = std::move(dialog_scripts_.front());
+            dialog_scripts_.pop_front();
+        }
+    }
+    size_t next = 0;
+    while (!IsDialogEnded(dialog, nullptr)) {
+        if (!PumpNested()) break;
+        if (IsDialogEnded(dialog, nullptr)) break;
+        if (next < steps.size()) {
+            RunStep(dialog, steps[next++]);
+        } else {
+            // Nobody left to answer: cancel rather than wait for ever.
+            PressButton(dialog, IDCANCEL);
+            if (!IsDialogEnded(dialog, nullptr)) EndDialog(dialog, IDCANCEL);
+        }
+    }
+}
+
+void HeadlessDesktop::RunStep(HWND dialog, const DialogStep& step) {
+    switch (step.kind) {
+    case DialogStep::Kind::Type: TypeText(dialog, step.text); break;
+    case DialogStep::Kind::Paste: PasteText(dialog, step.text); break;
+    case DialogStep::Kind::Press: PressButton(dialog, step.id); break;
+    case DialogStep::Kind::RightClick: RightClick(dialog, step.id); break;
+    case DialogStep::Kind::Advance: AdvanceClock(step.ms); break;
+    case DialogStep::Kind::Call:
+        if (step.call) step.call(dialog);
+        break;
+    }
+}
+
+void HeadlessDesktop::TypeText(HWND dialog, const std::string& text) {
+    for (char ch : text) {
+        if (!IsWindow(dialog)) return;
+        if (ch == '\t') {
+            SendMessageA(dialog, WM_NEXTDLGCTL, 0, 0);
+        } else if (ch == '\r') {
+            PressButton(dialog, LOWORD(SendMessageA(dialog, DM_GETDEFID, 0, 0)));
+        } else if (ch == '\x1b') {
+            PressButton(dialog, IDCANCEL);
+        } else {
+            HWND focus = GetFocus();
+            if (focus && (focus == dialog || IsChild(dialog, focus)))
+                SendMessageA(focus, WM_CHAR, (WPARAM)(unsigned char)ch, 1);
+        }
+    }
+}
+
+void HeadlessDesktop::PasteText(HWND dialog, const std::string& text) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(dialog, focus)) SendMessageA(focus, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void HeadlessDesktop::PressButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button) {
+        SendMessageA(button, BM_CLICK, 0, 0);
+    } else if (id == IDOK || id == IDCANCEL) {
+        // The keyboard's Enter and Escape reach a dialog without such a button too.
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+}
+
+void HeadlessDesktop::RightClick(HWND dialog, int id) {
+    HWND target = id ? GetDlgItem(dialog, id) : dialog;
+    if (!target) return;
+    RECT r{};
+    GetClientRect(target, &r);
+    POINT pt{r.right / 2, r.bottom / 2};
+    ClientToScreen(target, &pt);
+    SendMessageA(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(pt.x, pt.y));
+}
+
+bool HeadlessDesktop::GetSaveFileName(const SaveFileRequest& request, std::string* path, DWORD* filterIndex) {
+    PumpNested();
+    SaveAnswer answer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!save_answers_.empty()) {
+            answer = save_answers_.front();
+            save_answers_.pop_front();
+        }
+    }
+    std::string chosen = answer.path;
+    if (answer.save && !request.defaultExtension.empty()) {
+        size_t slash = chosen.find_last_of('/');
+        size_t dot = chosen.find_last_of('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) chosen += "." + request.defaultExtension;
+    }
+    std::string filter;
+    for (const std::string& f : request.filter) filter += f + "|";
+    ShownItem item{"savefile", request.initialName, request.title.empty() ? "Save As" : request.title,
+                   request.owner, request.flags, 0};
+    item.detail = "filter=" + filter + " defext=" + request.defaultExtension;
+    bool saved = answer.save && !chosen.empty();
+    struct stat st{};
+    if (saved && (request.flags & 0x2 /* OFN_OVERWRITEPROMPT */) && stat(chosen.c_str(), &st) == 0) {
+        ShownItem prompt{"overwrite", chosen + " already exists.\nDo you want to replace it?",
+                         item.caption, request.owner, MB_YESNO, answer.replace ? IDYES : IDNO};
+        if (!answer.replace) saved = false;
+        item.answer = saved ? IDOK : IDCANCEL;
+        Record(std::move(item));
+        Record(std::move(prompt));
+    } else {
+        item.answer = saved ? IDOK : IDCANCEL;
+        Record(std::move(item));
+    }
+    if (!saved) return false;
+    *path = chosen;
+    if (filterIndex) *filterIndex = request.filterIndex;
+    return true;
+}
+
+}  // namespace qplatform
