@@ -154,10 +154,11 @@ bool IsTabStop(HWND hwnd) {
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-// Children in tab order (creation order).
+// Children in tab order: the order of the template, which is creation order; the
+// windows layer lists children topmost (newest) first.
 std::vector<HWND> Controls(HWND dialog) {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.insert(out.begin(), c);
     return out;
 }
 
@@ -252,7 +253,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
         std::string text = qplatform::ResourceTextToAnsi(it.text);
         HWND c = CreateWindowExA(it.exStyle, it.className, text.c_str(), (DWORD)it.style | WS_CHILD, it.x * u.x / 4,
                                  it.y * u.y / 8, it.cx * u.x / 4, it.cy * u.y / 8, dlg,
-                                 reinterpret_cast<HMENU>((UINT_PTR)(WORD)it.id), instance, nullptr);
+                                 reinterpret_cast<HMENU>((INT_PTR)it.id), instance, nullptr);
         if (!c) {
             DestroyWindow(dlg);
             return nullptr;

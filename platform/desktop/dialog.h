@@ -2,6 +2,7 @@
 // with edit, button and static controls, tab order and focus, modeless or modal.
 #pragma once
 
+#include "desktop/desktop.h"
 #include "desktop/resources.h"
 #include "win/win.h"
 

@@ -1,0 +1,376 @@
+// The plug-in module's resources, loaded by id through the class library as the
+// module loads them, and the menus and dialogs they make working on the headless desktop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mfc/mfc.h"
+#include "res/npquelix_resource.h"
+#include "win/clock.h"
+#include "win/loop.h"
+#include "win/system.h"
+
+namespace {
+
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* value) {
+        const char* old = getenv("LC_ALL");
+        old_ = old ? old : "";
+        setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLocale() { setenv("LC_ALL", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
+
+// ---- strings ----
+
+TEST(StringTableTest, EnglishAtEvenIdsJapaneseAtTheNextInTheAnsiCodePage) {
+    CString s;
+    ASSERT_TRUE(s.LoadString(IDS_NO_ZOOM));
+    EXPECT_EQ(s, "Zoom Control Device or Lens not mounted in this CAM");
+    ASSERT_TRUE(s.LoadString(IDS_INVALID_FILEPATH));
+    EXPECT_EQ(s, "Invalid FilePath !!!");
+    EXPECT_FALSE(s.LoadString(299));
+    for (UINT id : {300u, 302u, 304u, 306u, 308u, 316u, 318u, 320u, 322u}) {
+        EXPECT_TRUE(s.LoadString(id)) << id;
+        EXPECT_TRUE(s.LoadString(id + 1)) << id + 1;
+    }
+    ScopedLocale japanese("ja_JP.UTF-8");
+    ASSERT_TRUE(s.LoadString(IDS_FILENAME_NULL + 1));
+    EXPECT_EQ(s, "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42");  // ファイル名がありません。
+    char buf[8];
+    EXPECT_EQ(LoadStringA(nullptr, IDS_NO_ZOOM, buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "Zoom Co");
+}
+
+TEST(VersionTest, TheBrowserFindsTheMimeTypeAndExtensions) {
+    const qplatform::VersionResource* v = qplatform::FindVersionResource(GetModuleHandleA(nullptr));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->fileVersion[3], 25);
+    std::string mime, ext, open;
+    for (size_t i = 0; i < v->count; ++i) {
+        std::string key = v->strings[i].key;
+        if (key == "MIMEType") mime = v->strings[i].value;
+        if (key == "FileExtents") ext = v->strings[i].value;
+        if (key == "FileOpenName") open = v->strings[i].value;
+    }
+    EXPECT_EQ(mime, "application/x-quelix");
+    EXPECT_EQ(ext, "qlx,qx");
+    EXPECT_EQ(open, "Quelix File (*.qlx;*.qx)");
+}
+
+// ---- menus ----
+
+TEST(MenuResourceTest, FullAndSmallMenusHoldEveryItemWithBlackChecked) {
+    CMenu full, small;
+    ASSERT_TRUE(full.LoadMenu(IDR_VIEW_MENU));
+    ASSERT_TRUE(small.LoadMenu(IDR_SRC_MENU));
+    CString text;
+    full.GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_EQ(text, "Popup");
+    CMenu* sub = full.GetSubMenu(0);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(qplatform::DescribeMenu(*sub),
+              "Image Info. >\n  Show 32774\n  Color >\n    White 32772\n    Black 32773 [x]\n"
+              "Quality Box >\n  New QBOX 32769\n  Enable QBOX 32770\n  Disable QBOX 32771\n  Ambient Level >\n"
+              "    Level 1 32776\n    Level 2 32777\n    Level 3 32778\n    Level 4 32779\n    Level 5 32780\n"
+              "Focus Sensitivity >\n  Level 0 32781\n  Level 1 32782\n  Level 2 32783\n  Level 3 32784\n"
+              "  Level 4 32785\n  Level 5 32786\n  Level 6 32787\n  Level 7 32788\n  Level 8 32789\n"
+              "  Level 9 32790\n"
+              "Image Quality >\n  Level 0 32791\n  Level 1 32792\n  Level 2 32793\n  Level 3 32794\n"
+              "  Level 4 32795\n  Level 5 32796\n  Level 6 32797\n  Level 7 32798\n  Level 8 32799\n"
+              "  Level 9 32800\n"
+              "-\nSave As File 32775\n");
+    EXPECT_EQ(qplatform::DescribeMenu(*small.GetSubMenu(0)),
+              "Image Info. >\n  Show 32774\n  Color >\n    White 32772\n    Black 32773 [x]\n-\nSave As File 32775\n");
+}
+
+TEST(MenuResourceTest, JapaneseMenusCarryTheSameIdsAndJapaneseTexts) {
+    ScopedLocale japanese("ja_JP.UTF-8");
+    CMenu full, small;
+    ASSERT_TRUE(full.LoadMenu(IDR_VIEW_MENU_JP));
+    ASSERT_TRUE(small.LoadMenu(IDR_SRC_MENU_JP));
+    CMenu* sub = full.GetSubMenu(0);
+    CString text;
+    sub->GetMenuString(ID_SAVE_AS_FILE, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x95\xdb\x91\xb6");  // ファイルに保存
+    sub->GetMenuString(32786, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, "\x83\x8c\x83\x78\x83\x8b 5");  // レベル 5, an ordinary blank
+    EXPECT_EQ(sub->GetMenuState(ID_TEXT_BLACK, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+    EXPECT_EQ(sub->GetMenuItemCount(), 6);
+    EXPECT_EQ(small.GetSubMenu(0)->GetMenuItemCount(), 3);
+}
+
+TEST(MenuResourceTest, CheckMarksFollowCommandsThroughNestedPopupsPerMenuObject) {
+    CMenu full, small;
+    ASSERT_TRUE(full.LoadMenu(IDR_VIEW_MENU));
+    ASSERT_TRUE(small.LoadMenu(IDR_SRC_MENU));
+    EXPECT_EQ(full.CheckMenuItem(ID_TEXT_BLACK, MF_UNCHECKED), (UINT)MF_CHECKED);
+    EXPECT_EQ(full.CheckMenuItem(ID_TEXT_WHITE, MF_CHECKED), (UINT)MF_UNCHECKED);
+    EXPECT_EQ(full.CheckMenuItem(32778, MF_CHECKED), (UINT)MF_UNCHECKED);  // inside Quality Box > Ambient Level
+    EXPECT_TRUE(full.GetMenuState(32778, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(full.GetMenuState(ID_TEXT_WHITE, MF_BYCOMMAND) & MF_CHECKED);
+    // The small menu's marks are its own.
+    EXPECT_TRUE(small.GetMenuState(ID_TEXT_BLACK, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(small.GetMenuState(ID_TEXT_WHITE, MF_BYCOMMAND) & MF_CHECKED);
+    // Ids a menu lacks check nothing.
+    EXPECT_EQ(small.CheckMenuItem(32778, MF_CHECKED), (UINT)-1);
+    EXPECT_EQ(full.GetMenuState(32801, MF_BYCOMMAND), (UINT)-1);
+}
+
+// A window that takes menu commands, as the view does.
+class CMenuOwner : public CWnd {
+public:
+    std::vector<UINT> commands;
+    afx_msg void OnSave() { commands.push_back(ID_SAVE_AS_FILE); }
+    afx_msg void OnFocusLevel(UINT id) { commands.push_back(id); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMenuOwner, CWnd)
+    ON_COMMAND(ID_SAVE_AS_FILE, OnSave)
+    ON_COMMAND_RANGE(ID_FOCUS_LEVEL0, ID_FOCUS_LEVEL9, OnFocusLevel)
+END_MESSAGE_MAP()
+
+TEST(PopupMenuTest, TheChosenCommandArrivesAsWmCommandAndDismissalSendsNothing) {
+    Headless().Clear();
+    CMenuOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP, 100, 50, 360, 243, nullptr, nullptr));
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_VIEW_MENU));
+    Headless().QueueMenuAnswer(32785);
+    Headless().QueueMenuAnswer(0);
+    Headless().QueueMenuAnswer(32801);  // not in the menu: dismissed
+    Headless().QueueMenuAnswer(ID_SAVE_AS_FILE);
+    CPoint pt(10, 20);
+    owner.ClientToScreen(&pt);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(menu.GetSubMenu(0)->TrackPopupMenu(0, pt.x, pt.y, &owner));
+        qplatform::PumpPendingMessages();
+    }
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{32785, ID_SAVE_AS_FILE}));
+    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].kind, "menu");
+    EXPECT_EQ(shown[0].point.x, 110);
+    EXPECT_EQ(shown[0].point.y, 70);
+    EXPECT_EQ(shown[0].owner, owner.m_hWnd);
+    EXPECT_EQ(shown[0].answer, 32785);
+    EXPECT_EQ(shown[1].answer, 0);
+    EXPECT_EQ(shown[2].answer, 0);
+    owner.DestroyWindow();
+}
+
+// ---- the PIN dialogs ----
+
+class CPinDialog : public CDialog {
+public:
+    CPinDialog(UINT idd, int idcPin) : CDialog(idd, nullptr), m_idcPin(idcPin) {}
+    CString m_strPin;
+    int m_bAccepted = 0;
+    int m_idcPin;
+    int timerTicks = 0;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, m_idcPin, m_strPin);
+        DDV_MaxChars(pDX, m_strPin, 11);
+    }
+    void OnOK() override {
+        m_bAccepted = 1;
+        CDialog::OnOK();
+    }
+    afx_msg void OnContextMenu(CWnd*, CPoint) { NextDlgCtrl(); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPinDialog, CDialog)
+    ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+class PinDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Headless().Clear();
+        qplatform::UseManualClock(0);
+    }
+    void TearDown() override {
+        qplatform::PumpPendingMessages();
+        qplatform::UseRealClock();
+        Headless().Clear();
+    }
+};
+
+TEST_F(PinDialogTest, ModelessDialogLimitsTheEditAndOkStoresThePin) {
+    CPinDialog dlg(IDD_ENCKEY, IDC_PIN);
+    ASSERT_TRUE(dlg.Create(IDD_ENCKEY));
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    CString caption;
+    dlg.GetWindowText(caption);
+    EXPECT_EQ(caption, "Image Encryption Mode");
+    HWND edit = ::GetDlgItem(dlg, IDC_PIN);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 11);
+    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+    EXPECT_EQ(::GetFocus(), edit);
+
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    Headless().TypeText(dlg, "123456789012");
+    char text[32];
+    ::GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "12345678901");  // the twelfth character is refused
+    Headless().PasteText(dlg, "99");
+    ::GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "12345678901");
+    EXPECT_EQ(dlg.m_bAccepted, 0);
+    EXPECT_TRUE(dlg.m_strPin.IsEmpty());
+
+    Headless().PressButton(dlg, IDOK);
+    EXPECT_EQ(dlg.m_bAccepted, 1);
+    EXPECT_EQ(dlg.m_strPin, "12345678901");
+    EXPECT_FALSE(dlg.IsWindowVisible());  // ended: hidden, the object and window stay
+    EXPECT_TRUE(::IsWindow(dlg));
+    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "dialog");
+    EXPECT_EQ(shown[0].window, dlg.m_hWnd);
+}
+
+TEST_F(PinDialogTest, CancelLeavesThePinUnacceptedAndEmptyOkIsAccepted) {
+    CPinDialog cancelled(IDD_ENCKEY, IDC_PIN);
+    ASSERT_TRUE(cancelled.Create(IDD_ENCKEY));
+    cancelled.ShowWindow(SW_SHOW);
+    Headless().TypeText(cancelled, "4321");
+    Headless().PressButton(cancelled, IDCANCEL);
+    EXPECT_EQ(cancelled.m_bAccepted, 0);
+    EXPECT_TRUE(cancelled.m_strPin.IsEmpty());
+    EXPECT_FALSE(cancelled.IsWindowVisible());
+
+    CPinDialog empty(IDD_ENCKEY, IDC_PIN);
+    ASSERT_TRUE(empty.Create(IDD_ENCKEY));
+    empty.ShowWindow(SW_SHOW);
+    Headless().PressButton(empty, IDOK);
+    EXPECT_EQ(empty.m_bAccepted, 1);
+    EXPECT_TRUE(empty.m_strPin.IsEmpty());
+}
+
+TEST_F(PinDialogTest, RightClicksMoveTheFocusAlongTheTabOrder) {
+    ScopedLocale japanese("ja_JP.UTF-8");
+    CPinDialog dlg(IDD_ENCKEY_JP, IDC_PIN_JP);
+    ASSERT_TRUE(dlg.Create(IDD_ENCKEY_JP));
+    HWND edit = ::GetDlgItem(dlg, IDC_PIN_JP);
+    HWND ok = ::GetDlgItem(dlg, IDOK);
+    HWND cancel = ::GetDlgItem(dlg, IDCANCEL);
+    char text[32];
+    ::GetWindowTextA(ok, text, sizeof text);
+    EXPECT_STREQ(text, "\x8a\x6d\x94\x46");  // 確認
+    EXPECT_EQ(::GetFocus(), edit);
+    Headless().RightClick(dlg, IDC_STATIC);  // the label
+    EXPECT_EQ(::GetFocus(), ok);
+    Headless().RightClick(dlg, IDOK);
+    EXPECT_EQ(::GetFocus(), cancel);
+    Headless().RightClick(dlg, 0);  // the dialog itself; the label is no tab stop
+    EXPECT_EQ(::GetFocus(), edit);
+    Headless().RightClick(dlg, IDC_PIN_JP);  // the edit keeps the click to itself
+    EXPECT_EQ(::GetFocus(), edit);
+}
+
+// A window whose timer keeps ticking while a modal dialog is open.
+class CTicker : public CWnd {
+public:
+    int ticks = 0;
+    afx_msg void OnTimer(UINT) { ++ticks; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTicker, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(PinDialogTest, ModalDialogIsAnsweredFromTheQueueWhileTimersKeepFiring) {
+    CTicker ticker;
+    ASSERT_TRUE(ticker.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ticker.SetTimer(10, 100);
+    int ticksSeenInside = -1;
+    Headless().QueueDialogScript({
+        qplatform::DialogStep::TypeText("2468"),
+        qplatform::DialogStep::AdvanceClock(100),
+        qplatform::DialogStep::AdvanceClock(100),
+        qplatform::DialogStep::AdvanceClock(100),
+        qplatform::DialogStep::Run([&](HWND) { ticksSeenInside = ticker.ticks; }),
+        qplatform::DialogStep::TypeText("\r"),
+    });
+    CPinDialog dlg(IDD_ENCKEY, IDC_PIN);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(ticksSeenInside, 3);
+    EXPECT_EQ(dlg.m_bAccepted, 1);
+    EXPECT_EQ(dlg.m_strPin, "2468");
+    EXPECT_EQ(dlg.m_hWnd, nullptr);  // a modal dialog's window is gone when it returns
+
+    // Without a script the dialog is cancelled rather than left waiting.
+    CPinDialog unanswered(IDD_ENCKEY, IDC_PIN);
+    EXPECT_EQ(unanswered.DoModal(), IDCANCEL);
+    EXPECT_EQ(unanswered.m_bAccepted, 0);
+    ticker.DestroyWindow();
+}
+
+// ---- the save dialog and files ----
+
+TEST(SaveDialogTest, AnswersFromTheQueueWithTheDefaultExtensionAndWritesTheFile) {
+    Headless().Clear();
+    std::string dir = ::testing::TempDir();
+    std::string base = dir + "quelix_save_test";
+    Headless().QueueSaveFileAnswer(base);
+    Headless().QueueSaveFileCancel();
+    const char filter[] = "BMP Files (*.bmp)|*.bmp|Quelix Files (*.qlx)|*.qlx||";
+    CFileDialog dlg(FALSE, ".bmp", "image", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), CString((base + ".bmp").c_str()));
+    CFileDialog again(FALSE, ".bmp", "image", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, "savefile");
+    EXPECT_EQ(shown[0].text, "image");
+    EXPECT_EQ(shown[0].detail, "filter=BMP Files (*.bmp)|*.bmp|Quelix Files (*.qlx)|*.qlx| defext=bmp");
+
+    // Create for writing, exclusive: an existing file is truncated.
+    for (const char* content : {"longer content", "BM"}) {
+        CFile* file = new CFile(dlg.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
+        file->Write(content, (UINT)strlen(content));
+        file->Close();
+        delete file;
+    }
+    CFile check;
+    ASSERT_TRUE(check.Open(dlg.GetPathName(), CFile::modeRead));
+    EXPECT_EQ(check.GetLength(), 2u);
+    check.Close();
+    remove((base + ".bmp").c_str());
+
+    bool caught = false;
+    try {
+        CFile bad((dir + "no/such/dir/x.bmp").c_str(), CFile::modeCreate | CFile::modeWrite);
+    } catch (CFileException* e) {
+        caught = true;
+        EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
+        e->Delete();
+    }
+    EXPECT_TRUE(caught);
+}
+
+TEST(MessageBoxTest, AfxMessageBoxShowsTheStringWithTheModuleName) {
+    Headless().Clear();
+    EXPECT_EQ(AfxMessageBox(IDS_FILENAME_NULL, MB_OK), IDOK);
+    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "FileName is NULL !!!");
+    EXPECT_EQ(shown[0].caption, "res_tests");
+}
+
+}  // namespace
