@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "gdi/internal.h"
@@ -27,6 +28,8 @@ Engine& E() {
         auto* en = new Engine;
         if (FT_Init_FreeType(&en->library) != 0) en->library = nullptr;
         en->fontconfig = FcInit() != FcFalse;
+        // fontconfig keeps state of its own until told to let go.
+        if (en->fontconfig) std::atexit([] { FcFini(); });
         return en;
     }();
     return *e;
