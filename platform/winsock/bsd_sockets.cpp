@@ -15,6 +15,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "win/clock.h"
 #include "win/loop.h"
 #include "win/win.h"
 #include "winsock/socket_seam.h"
@@ -27,6 +28,12 @@ constexpr int kWouldBlock = 10035;
 constexpr int kAlready = 10037;
 constexpr int kNotSock = 10038;
 constexpr int kInval = 10022;
+constexpr int kConnRefused = 10061;
+
+// A refused connection is reported as Windows Sockets reports it: after the
+// system's connection retries, about a second after the connect. Callers that
+// connect again at once then retry at that pace instead of flooding their loop.
+constexpr uint64_t kRefusalDelayMs = 1000;
 
 int ErrnoToWsa(int e) {
     switch (e) {
@@ -90,11 +97,14 @@ struct Socket {
     bool connected = false;
     bool read_enabled = true;  // FD_READ may be posted (cleared when posted, set by recv)
     bool closed = false;       // the peer closed or the connection failed; FD_CLOSE decided
+    uint64_t connect_started = 0;
+    UINT_PTR refusal_timer = 0;  // a refusal waiting to be reported
 };
 
 std::mutex g_mutex;
 std::unordered_map<uintptr_t, Socket> g_sockets;
 uintptr_t g_next_handle = 0x100;
+std::unordered_map<UINT_PTR, uintptr_t> g_refusal_timers;  // timer id -> socket
 
 Socket* Find(uintptr_t handle) {
     auto it = g_sockets.find(handle);
@@ -110,7 +120,7 @@ void OnReady(uintptr_t handle, unsigned generation, short revents);
 // What the loop should wait for, from the state. Called with g_mutex held.
 short WantedEvents(const Socket& s) {
     if (s.hwnd == nullptr || s.events == 0) return 0;
-    if (s.connecting) return POLLOUT;
+    if (s.connecting) return s.refusal_timer ? 0 : POLLOUT;
     const bool readable = s.kind == Kind::Datagram || s.connected;
     if (readable && !s.closed && s.read_enabled && (s.events & (kFdRead | kFdClose))) return POLLIN;
     return 0;
@@ -136,6 +146,28 @@ void UpdateWatch(uintptr_t handle, Socket& s) {
     SetWatchEvents(s.watch, wanted);
 }
 
+// Ends a connect that failed with err, telling the window when it asked.
+void FailConnect(uintptr_t handle, Socket& s, int err) {
+    s.connecting = false;
+    s.connected = false;
+    s.closed = true;  // a failed connection reports FD_CONNECT only
+    if (s.events & kFdConnect) Post(handle, s, kFdConnect, err);
+}
+
+void ReportRefusal(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_refusal_timers.find(id);
+    if (it == g_refusal_timers.end()) return;
+    const uintptr_t handle = it->second;
+    g_refusal_timers.erase(it);
+    Socket* s = Find(handle);
+    if (s == nullptr || s->refusal_timer != id) return;
+    s->refusal_timer = 0;
+    FailConnect(handle, *s, kConnRefused);
+    UpdateWatch(handle, *s);
+}
+
 void OnReady(uintptr_t handle, unsigned generation, short revents) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Socket* s = Find(handle);
@@ -145,11 +177,25 @@ void OnReady(uintptr_t handle, unsigned generation, short revents) {
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-        s->connecting = false;
-        s->connected = err == 0;
-        s->closed = err != 0;  // a failed connection reports FD_CONNECT only
-        s->read_enabled = true;
-        if (s->events & kFdConnect) Post(handle, *s, kFdConnect, ErrnoToWsa(err));
+        const uint64_t report_at = s->connect_started + kRefusalDelayMs;
+        const uint64_t now = NowMs();
+        if (err == ECONNREFUSED && now < report_at) {
+            // Runs on the window's thread, whose loop the timer belongs to.
+            s->refusal_timer = SetTimer(nullptr, 0, static_cast<UINT>(report_at - now), ReportRefusal);
+            if (s->refusal_timer != 0) {
+                g_refusal_timers[s->refusal_timer] = handle;
+                UpdateWatch(handle, *s);
+                return;
+            }
+        }
+        if (err != 0) {
+            FailConnect(handle, *s, ErrnoToWsa(err));
+        } else {
+            s->connecting = false;
+            s->connected = true;
+            s->read_enabled = true;
+            if (s->events & kFdConnect) Post(handle, *s, kFdConnect, 0);
+        }
     } else if (revents & (POLLIN | POLLERR | POLLHUP)) {
         if (s->kind == Kind::Datagram) {
             s->read_enabled = false;
@@ -254,6 +300,7 @@ int ConnectSocket(uintptr_t handle, uint32_t address, uint16_t port) {
         s->read_enabled = true;
         // Selected sockets hear of the outcome as FD_CONNECT, an immediate success included.
         s->connecting = s->hwnd != nullptr && s->events != 0;
+        s->connect_started = NowMs();
         s->connected = err == 0 && !s->connecting;
         UpdateWatch(handle, *s);
     }
@@ -308,6 +355,10 @@ int CloseSocket(uintptr_t handle) {
         if (s == nullptr) return kNotSock;
         fd = s->fd;
         if (s->watch) UnwatchFd(s->watch);
+        if (s->refusal_timer) {
+            KillTimer(nullptr, s->refusal_timer);  // a timer of another thread stays and finds no socket
+            g_refusal_timers.erase(s->refusal_timer);
+        }
         g_sockets.erase(handle);
     }
     return ::close(fd) == 0 ? 0 : ErrnoToWsa(errno);

@@ -69,6 +69,11 @@ bool LoopbackServer::Send(const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+size_t LoopbackServer::SendSome(const uint8_t* bytes, size_t n) {
+    const ssize_t r = send(conn_, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return r > 0 ? static_cast<size_t>(r) : 0;
+}
+
 std::vector<uint8_t> LoopbackServer::Receive(size_t n, int timeout_ms) {
     std::vector<uint8_t> out;
     while (out.size() < n && WaitReadable(conn_, timeout_ms)) {
@@ -113,7 +118,13 @@ RefusingPort::~RefusingPort() {
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (true) {
-        qplatform::PumpPendingMessages();
+        // One message at a time, so that a loop that never runs dry still ends.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        }
         if (done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         poll(nullptr, 0, 1);

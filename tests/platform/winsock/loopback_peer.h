@@ -20,6 +20,8 @@ public:
     // Takes the next queued connection (waiting up to timeout_ms); it becomes the current one.
     bool Accept(int timeout_ms = 5000);
     bool Send(const std::vector<uint8_t>& bytes);
+    // Sends what the socket takes now without waiting; returns the bytes sent.
+    size_t SendSome(const uint8_t* bytes, size_t n);
     // Reads until n bytes came or timeout_ms passed with nothing more.
     std::vector<uint8_t> Receive(size_t n, int timeout_ms = 5000);
     // Everything that has arrived by now, without waiting.

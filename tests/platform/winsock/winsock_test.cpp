@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loopback_peer.h"
+#include "win/clock.h"
 #include "win/loop.h"
 
 namespace {
@@ -226,15 +227,22 @@ TEST_F(WinsockTest, ConnectIsPendingThenFdConnectArrives) {
     EXPECT_EQ(server.Receive(3), (std::vector<uint8_t>{'a', 'b', 'c'}));
 }
 
-TEST_F(WinsockTest, RefusedConnectionIsFdConnectWithItsError) {
+TEST_F(WinsockTest, RefusedConnectionIsFdConnectWithItsErrorAfterTheRetries) {
+    qplatform::UseManualClock(1000);
     RefusingPort refusing;
     ASSERT_EQ(StartConnect(refusing.Port(), FD_CONNECT | FD_CLOSE), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    PumpBriefly();
+    qplatform::AdvanceClock(999);
+    PumpBriefly();
+    EXPECT_TRUE(g_events.empty()) << "a refusal is reported a second after the connect";
+    qplatform::AdvanceClock(1);
     ASSERT_TRUE(PumpUntil([] { return !g_events.empty(); }));
     EXPECT_EQ(g_events[0].event, FD_CONNECT);
     EXPECT_EQ(g_events[0].error, WSAECONNREFUSED);
     PumpBriefly();
     EXPECT_EQ(g_events.size(), 1u) << "no FD_CLOSE after a refused connection";
+    qplatform::UseRealClock();
 }
 
 TEST_F(WinsockTest, OneFdReadUntilTheNextRecv) {

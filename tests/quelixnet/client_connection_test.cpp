@@ -1,0 +1,218 @@
+#include <string>
+#include <vector>
+
+#include "client_fixture.h"
+#include "desktop/desktop.h"
+#include "win/clock.h"
+#include "win/loop.h"
+
+namespace client_test {
+namespace {
+
+using testing_peer::PumpBriefly;
+using testing_peer::PumpUntil;
+
+TEST_F(ClientTest, ConnectsLogsAndTellsTheOwner) {
+    EXPECT_TRUE(qplatform::GetHeadlessDesktop().Shown().empty()) << "Windows Sockets 2.2 needs no warning";
+    ConnectToServer();
+    const std::string connected = "Connected to 127.0.0.1:" + std::to_string(server_.Port());
+    EXPECT_EQ(logs_, (std::vector<std::string>{"OnConnect .. OK", connected}));
+    ASSERT_EQ(CountNotices(WM_CLIENT_CONNECTED), 1);
+    EXPECT_EQ(notices_[0].wParam, 0u);
+    EXPECT_EQ(notices_[0].lParam, reinterpret_cast<LPARAM>(client_.get()));
+    EXPECT_STREQ(client_->GetHost(), "127.0.0.1");
+    EXPECT_EQ(client_->GetPort(), server_.Port());
+
+    ClearRecords();
+    const SOCKET s = client_->m_hSocket;
+    EXPECT_FALSE(client_->Connect("127.0.0.1", server_.Port()));
+    EXPECT_EQ(logs_, (std::vector<std::string>{"Already Connected .."}));
+    EXPECT_EQ(client_->m_hSocket, s);
+}
+
+TEST_F(ClientTest, HostAndPortArguments) {
+    EXPECT_FALSE(client_->Connect(nullptr, 0)) << "no host stored yet";
+    EXPECT_TRUE(logs_.empty());
+
+    ASSERT_TRUE(client_->Connect("localhost", server_.Port()));
+    EXPECT_STREQ(client_->GetHost(), "127.0.0.1") << "names are resolved to their first address";
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) == 1; }));
+    ASSERT_TRUE(server_.Accept());
+    client_->Disconnect();
+
+    ASSERT_TRUE(client_->Connect("127.0.0.1", 0));
+    EXPECT_EQ(client_->GetPort(), server_.Port()) << "port 0 keeps the stored port";
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) == 2; }));
+    ASSERT_TRUE(server_.Accept());
+    client_->Disconnect();
+
+    ASSERT_TRUE(client_->Connect(nullptr, 0)) << "the stored host and port";
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) == 3; }));
+    EXPECT_TRUE(qplatform::GetHeadlessDesktop().Shown().empty());
+}
+
+TEST_F(ClientTest, HostsThatCannotBeReachedShowTheHostMessage) {
+    const std::string label70(70, 'h');
+    const std::string long_name = std::string(150, 'n');
+    struct Case {
+        std::string host;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"bad host", "Fail to connect Host :: bad host "},
+        {label70, "Fail to connect Host :: " + label70 + " "},  // 95 characters: shown whole
+        // Longer texts are cut to the message's 100 bytes.
+        {long_name, ("Fail to connect Host :: " + long_name).substr(0, 99)},
+        {std::string(40, '1'), ("Fail to connect Host :: " + std::string(40, '1') + " ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        qplatform::GetHeadlessDesktop().Clear();
+        EXPECT_FALSE(client_->Connect(c.host.c_str(), 8839));
+        const auto shown = qplatform::GetHeadlessDesktop().TakeShown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.shown);
+        EXPECT_EQ(shown[0].type & 0x0F, static_cast<UINT>(MB_OK));
+        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET);
+    }
+    EXPECT_STREQ(client_->GetHost(), "") << "a failed host is not stored";
+}
+
+TEST_F(ClientTest, RefusedPortLogsErrorsAndTriesAgainAtOnce) {
+    testing_peer::RefusingPort refusing;
+    ASSERT_TRUE(client_->Connect("127.0.0.1", refusing.Port()));
+    const SOCKET first = client_->m_hSocket;
+    PumpBriefly();
+    EXPECT_TRUE(logs_.empty()) << "the refusal comes after the system's retries";
+    qplatform::AdvanceClock(1000);
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) >= 1; }));
+    EXPECT_EQ(client_->m_nSocketErrors, 1);
+    ASSERT_GE(logs_.size(), 3u);
+    EXPECT_EQ(logs_[0], "Unknown socket error : 10061");
+    EXPECT_EQ(logs_[1], "Error - Connection fails");
+    EXPECT_EQ(logs_[2], "Connection closed from server");
+    EXPECT_EQ(notices_[0].message, WM_CLIENT_CLOSED);
+    EXPECT_EQ(notices_[0].lParam, reinterpret_cast<LPARAM>(client_.get()));
+    EXPECT_NE(client_->m_hSocket, INVALID_SOCKET) << "a new attempt is under way";
+    EXPECT_NE(client_->m_hSocket, first);
+    EXPECT_FALSE(client_->IsConnected());
+    EXPECT_EQ(CountNotices(WM_CLIENT_CONNECTED), 0);
+    PumpBriefly();
+    EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), 1) << "the next attempt waits for its own refusal";
+    qplatform::AdvanceClock(1000);
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == 2; }));
+    EXPECT_EQ(client_->m_nSocketErrors, 2);
+}
+
+TEST_F(ClientTest, ServerCloseLeadsToClosedThenConnectedWithCountersReset) {
+    ConnectToServer();
+    ASSERT_EQ(client_->ReqOneFrame(2), 0);
+    ASSERT_EQ(client_->m_nReqFrames, 1u);
+    ASSERT_EQ(server_.Receive(2).size(), 2u);  // closing with unread bytes would be a reset
+    client_->m_nRecvMsgs = 4;
+    ClearRecords();
+
+    server_.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) == 1; }));
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_EQ(notices_[0].message, WM_CLIENT_CLOSED);
+    EXPECT_EQ(notices_[1].message, WM_CLIENT_CONNECTED);
+    EXPECT_EQ(logs_.front(), "Connection closed from server");
+    EXPECT_EQ(client_->m_nReqFrames, 0u);
+    EXPECT_EQ(client_->m_nRecvMsgs, 0u);
+    EXPECT_EQ(client_->m_nSocketErrors, 0) << "a graceful close carries no error";
+    ASSERT_TRUE(server_.Accept());
+    EXPECT_EQ(client_->ReqOneFrame(1), 0);
+    EXPECT_EQ(server_.Receive(2), (Bytes{0x30, 0x01}));
+}
+
+TEST_F(ClientTest, EventsOfAnotherSocketChangeNothing) {
+    ConnectToServer();
+    ClearRecords();
+    const SOCKET s = client_->m_hSocket;
+    for (WORD event : {FD_CLOSE, FD_READ, FD_CONNECT}) {
+        ::SendMessageA(client_->m_hWnd, WM_CLIENT_SOCKET, s + 4, MAKELPARAM(event, WSAECONNRESET));
+    }
+    EXPECT_TRUE(logs_.empty());
+    EXPECT_TRUE(client_->IsConnected());
+    EXPECT_EQ(client_->m_nSocketErrors, 0);
+
+    ::SendMessageA(client_->m_hWnd, WM_CLIENT_SOCKET, s, MAKELPARAM(FD_WRITE, 0));
+    EXPECT_EQ(logs_, (std::vector<std::string>{"On Unknown Event from socket"}));
+}
+
+TEST_F(ClientTest, DisconnectSendsTheRequestAndStaysDisconnected) {
+    client_->Disconnect();
+    EXPECT_EQ(logs_, (std::vector<std::string>{"Already Disconnected .."}));
+
+    ConnectToServer();
+    ASSERT_TRUE(server_.Send(Bytes(120, 0x11)));  // unread bytes are drained
+    ClearRecords();
+    client_->Disconnect();
+    EXPECT_FALSE(client_->IsConnected());
+    EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET);
+    EXPECT_EQ(logs_, (std::vector<std::string>{"Disconnected by user"}));
+    EXPECT_EQ(server_.Receive(2), (Bytes{REQ_DISCONNECT, 0x00}));
+    PumpBriefly();
+    EXPECT_TRUE(notices_.empty()) << "no closing notification";
+    EXPECT_FALSE(server_.Accept(50)) << "no reconnection";
+}
+
+class RecordingSink : public CClientSink {
+public:
+    void NotifyLog(LPCSTR text) override { events.push_back(std::string("log:") + text); }
+    void NotifyConnected() override { events.push_back("connected"); }
+    void NotifyClosed() override { events.push_back("closed"); }
+    std::vector<std::string> events;
+};
+
+TEST_F(ClientTest, SinkRouteGetsEverythingButResponsesReady) {
+    RecordingSink sink;
+    client_->SetNotifySink(&sink);
+    ASSERT_TRUE(client_->Connect("127.0.0.1", server_.Port()));
+    ASSERT_TRUE(PumpUntil([&] { return !sink.events.empty() && sink.events.back() == "connected"; }));
+    ASSERT_TRUE(server_.Accept());
+    const std::string connected = "log:Connected to 127.0.0.1:" + std::to_string(server_.Port());
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"log:OnConnect .. OK", connected, "connected"}));
+
+    ASSERT_TRUE(server_.Send(Response(RES_FRAME, Bytes(10, 1))));
+    ASSERT_TRUE(WaitBuffered(18));
+    EXPECT_TRUE(client_->IsMsgReady());
+    PumpBriefly();
+    server_.CloseConnection();
+    const size_t before = sink.events.size();
+    ASSERT_TRUE(PumpUntil([&] { return sink.events.size() > before && sink.events.back() == "connected"; }));
+    EXPECT_TRUE(logs_.empty());
+    EXPECT_TRUE(notices_.empty()) << "nothing reaches the owner window, WM_CLIENT_MSG_READY included";
+    EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), "closed"), sink.events.end());
+    client_.reset();  // before the sink goes
+}
+
+TEST_F(ClientTest, ThreadRouteCopiesLogTextsAndPostsToTheThread) {
+    CQuelixClient threaded;
+    ASSERT_TRUE(threaded.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(owner_), 0));
+    ASSERT_TRUE(threaded.InitForThread(GetCurrentThreadId()));
+    ASSERT_TRUE(threaded.Connect("127.0.0.1", server_.Port()));
+    std::vector<MSG> thread_msgs;
+    std::vector<std::string> texts;
+    ASSERT_TRUE(PumpUntil([&] {
+        MSG msg;
+        while (PeekMessageA(&msg, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) {
+            thread_msgs.push_back(msg);
+            if (msg.message == WM_CLIENT_LOG) texts.emplace_back(reinterpret_cast<const char*>(msg.lParam));
+        }
+        return !thread_msgs.empty() && thread_msgs.back().message == WM_CLIENT_CONNECTED;
+    }));
+    ASSERT_GE(thread_msgs.size(), 3u);
+    EXPECT_EQ(thread_msgs[0].message, static_cast<UINT>(WM_CLIENT_LOG));
+    EXPECT_EQ(thread_msgs[0].wParam, reinterpret_cast<WPARAM>(&threaded));
+    EXPECT_EQ(thread_msgs[0].lParam, reinterpret_cast<LPARAM>(threaded.m_szLogText));
+    EXPECT_EQ(thread_msgs.back().wParam, 0u);
+    EXPECT_EQ(thread_msgs.back().lParam, 0);
+    // Both texts went through the one copy, which holds the last.
+    EXPECT_STREQ(threaded.m_szLogText, ("Connected to 127.0.0.1:" + std::to_string(server_.Port())).c_str());
+    EXPECT_TRUE(notices_.empty());
+}
+
+}  // namespace
+}  // namespace client_test
