@@ -250,15 +250,17 @@ void CamServer::Serve(Connection* c) {
     shutdown(c->fd, SHUT_RDWR);
 }
 
-void CamServer::Log(int connection, const uint8_t* bytes, size_t size) {
-    bool verbose;
+bool CamServer::Log(int connection, const uint8_t* bytes, size_t size) {
+    bool verbose, stalled;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back({connection, bytes[0], std::vector<uint8_t>(bytes, bytes + size)});
         verbose = settings_.verbose;
+        stalled = stalled_;
     }
     logged_.notify_all();
     if (verbose) PrintRequest(connection, bytes, size);
+    return stalled;
 }
 
 bool CamServer::Send(Connection* c, const std::vector<uint8_t>& bytes) {
@@ -273,7 +275,8 @@ bool CamServer::Send(Connection* c, const std::vector<uint8_t>& bytes) {
 }
 
 bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
-    Log(c->id, request, size);
+    // A request logged while stalled stays unanswered, even if the stall ends meanwhile.
+    const bool stalled = Log(c->id, request, size);
     std::unique_lock<std::mutex> lock(mutex_);
     const uint8_t version = settings_.version;
     const bool mayControl = !settings_.authUser || c->authenticated;
@@ -282,7 +285,7 @@ bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
     case REQ_ONE_FRAME:
         if (!mayControl) answer = BodilessResponse(version, RES_AUTH_REQUIRED);
         else if (settings_.status) answer = BodilessResponse(version, *settings_.status);
-        else if (!stalled_) {
+        else if (!stalled) {
             lock.unlock();
             answer = FrameAnswer(c, request[1]);
             lock.lock();
@@ -330,7 +333,7 @@ bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
     default:  // idle timeout and VC values: nothing to answer
         break;
     }
-    if (stalled_ || answer.empty()) return true;
+    if (stalled || answer.empty()) return true;
     lock.unlock();
     return Send(c, answer);
 }

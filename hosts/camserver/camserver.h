@@ -66,7 +66,8 @@ private:
     // Handles one whole request; false closes the connection.
     bool Handle(Connection* connection, const uint8_t* request, size_t size);
     std::vector<uint8_t> FrameAnswer(Connection* connection, uint8_t option);
-    void Log(int connection, const uint8_t* bytes, size_t size);
+    // Records a request; returns whether the server was stalled when it came.
+    bool Log(int connection, const uint8_t* bytes, size_t size);
     bool Send(Connection* connection, const std::vector<uint8_t>& bytes);
 
     mutable std::mutex mutex_;
