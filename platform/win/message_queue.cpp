@@ -182,19 +182,16 @@ DWORD GetCurrentThreadId() {
     return id;
 }
 
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!hwnd) return PostThreadMessageA(GetCurrentThreadId(), msg, wParam, lParam);
-    DWORD thread;
-    {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        thread = w->thread;
-    }
-    auto q = QueueOf(thread);
+namespace {
+
+// The queue of a thread; the calling thread gets one made if it has none yet.
+std::shared_ptr<ThreadQueue> QueueFor(DWORD thread) {
+    if (thread == 0 || thread == GetCurrentThreadId()) return QueueOf(CurrentQueue().thread);
+    return QueueOf(thread);
+}
+
+BOOL PostTo(DWORD thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto q = QueueFor(thread);
     if (!q) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
@@ -207,19 +204,29 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+}  // namespace
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!hwnd) return PostTo(GetCurrentThreadId(), nullptr, msg, wParam, lParam);
+    DWORD thread;
+    {
+        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        thread = w->thread;
+    }
+    return PostTo(thread, hwnd, msg, wParam, lParam);
+}
+
 BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<ThreadQueue> q =
-        threadId == GetCurrentThreadId() ? QueueOf(CurrentQueue().thread) : QueueOf(threadId);
-    if (!q) {
+    if (threadId == 0) {  // 0 is no thread, not "this one"
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    {
-        std::lock_guard<std::mutex> lock(q->mutex);
-        q->posted.push_back(MSG{nullptr, msg, wParam, lParam, GetTickCount(), {0, 0}});
-    }
-    q->Wake();
-    return TRUE;
+    return PostTo(threadId, nullptr, msg, wParam, lParam);
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -298,8 +305,7 @@ DWORD GetMessageTime() { return CurrentQueue().last_message_time; }
 namespace qplatform {
 
 int WatchFd(int fd, short events, FdCallback callback, DWORD thread) {
-    std::shared_ptr<ThreadQueue> q =
-        (thread == 0 || thread == GetCurrentThreadId()) ? QueueOf(CurrentQueue().thread) : QueueOf(thread);
+    std::shared_ptr<ThreadQueue> q = QueueFor(thread);
     if (!q || fd < 0 || !callback) return 0;
     int id;
     {
