@@ -17,6 +17,10 @@ Entry Lookup(Entry NPNetscapeFuncs::*entry) {
     return g_browser ? g_browser->*entry : nullptr;
 }
 
+// An older browser's table ends before the later entries, so the version is
+// asked before the entry is read.
+bool TooOld(int minor) { return g_browser && BrowserMinor() < minor; }
+
 }  // namespace
 
 void KeepBrowserFuncs(NPNetscapeFuncs* funcs) { g_browser = funcs; }
@@ -29,9 +33,9 @@ NPError NPN_GetURL(NPP instance, const char* url, const char* target) {
 }
 
 NPError NPN_GetURLNotify(NPP instance, const char* url, const char* target, void* notifyData) {
+    if (TooOld(kMinorNotify)) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     auto fn = Lookup(&NPNetscapeFuncs::geturlnotify);
     if (!fn) return NPERR_INVALID_PLUGIN_ERROR;
-    if (BrowserMinor() < kMinorNotify) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     return fn(instance, url, target, notifyData);
 }
 
@@ -43,9 +47,9 @@ NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32 le
 
 NPError NPN_PostURLNotify(NPP instance, const char* url, const char* target, uint32 len,
                           const char* buf, NPBool file, void* notifyData) {
+    if (TooOld(kMinorNotify)) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     auto fn = Lookup(&NPNetscapeFuncs::posturlnotify);
     if (!fn) return NPERR_INVALID_PLUGIN_ERROR;
-    if (BrowserMinor() < kMinorNotify) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     return fn(instance, url, target, len, buf, file, notifyData);
 }
 
@@ -55,23 +59,23 @@ NPError NPN_RequestRead(NPStream* stream, NPByteRange* rangeList) {
 }
 
 NPError NPN_NewStream(NPP instance, NPMIMEType type, const char* target, NPStream** stream) {
+    if (TooOld(kMinorStreams)) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     auto fn = Lookup(&NPNetscapeFuncs::newstream);
     if (!fn) return NPERR_INVALID_PLUGIN_ERROR;
-    if (BrowserMinor() < kMinorStreams) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     return fn(instance, type, target, stream);
 }
 
 int32 NPN_Write(NPP instance, NPStream* stream, int32 len, void* buffer) {
+    if (TooOld(kMinorStreams)) return -1;
     auto fn = Lookup(&NPNetscapeFuncs::write);
     if (!fn) return 0;
-    if (BrowserMinor() < kMinorStreams) return -1;
     return fn(instance, stream, len, buffer);
 }
 
 NPError NPN_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
+    if (TooOld(kMinorStreams)) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     auto fn = Lookup(&NPNetscapeFuncs::destroystream);
     if (!fn) return NPERR_INVALID_PLUGIN_ERROR;
-    if (BrowserMinor() < kMinorStreams) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     return fn(instance, stream, reason);
 }
 

@@ -101,10 +101,20 @@ struct GateRow {
     const char* call;
     bool reached;
     long result;  // the browser answers 1 and writes 77
+    bool shortTable = false;  // the table ends before this call's entry (left empty)
 };
 
 void PrintTo(const GateRow& row, std::ostream* out) {
-    *out << row.call << " at version " << row.version;
+    *out << row.call << " at version " << row.version << (row.shortTable ? " in a short table" : "");
+}
+
+// Empties the entry a gated call would reach, as a table of an older browser lacks it.
+void EmptyEntry(NPNetscapeFuncs* table, const std::string& call) {
+    if (call == "GetURLNotify") table->geturlnotify = nullptr;
+    if (call == "PostURLNotify") table->posturlnotify = nullptr;
+    if (call == "NewStream") table->newstream = nullptr;
+    if (call == "Write") table->write = nullptr;
+    if (call == "DestroyStream") table->destroystream = nullptr;
 }
 
 std::string VersionName(uint16 version) {
@@ -122,6 +132,7 @@ TEST_P(BrowserFuncsGate, OlderBrowsersDoNotGetNewerCalls) {
     browser.Install(uint16(row.version));
     browser.errorResult = NPERR_GENERIC_ERROR;
     browser.writeResult = 77;
+    if (row.shortTable) EmptyEntry(browser.Table(), row.call);
     for (const Call& call : CallsWithResults()) {
         if (std::string(call.name) != row.call) continue;
         EXPECT_EQ(call.run(), row.result);
@@ -144,9 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                       GateRow{9, "PostURLNotify", true, 1},
                       // a major version above 0 does not lower the minor's gate
                       GateRow{0x0109, "GetURLNotify", true, 1},
-                      GateRow{0x0107, "Write", false, -1}),
+                      GateRow{0x0107, "Write", false, -1},
+                      // an older browser's table lacks the later entries: still the version answer
+                      GateRow{8, "GetURLNotify", false, 8, true},
+                      GateRow{8, "PostURLNotify", false, 8, true},
+                      GateRow{7, "NewStream", false, 8, true}, GateRow{7, "Write", false, -1, true},
+                      GateRow{7, "DestroyStream", false, 8, true}),
     [](const ::testing::TestParamInfo<GateRow>& info) {
-        return VersionName(uint16(info.param.version)) + "_" + info.param.call;
+        return VersionName(uint16(info.param.version)) + "_" + info.param.call +
+               (info.param.shortTable ? "_ShortTable" : "");
     });
 
 class BrowserFuncsTest : public BrowserTest {};
