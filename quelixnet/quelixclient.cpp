@@ -444,7 +444,8 @@ void CQuelixClient::SetPTZ(BYTE nOperation, BYTE nParam) {
 int CQuelixClient::ReqOneFrame(BYTE nResolution) {
     if (!m_bConnected) return -1;
     if (m_nReqFrames >= m_nRecvMsgs + static_cast<uint32_t>(m_nWindow)) return -3;
-    if (m_pStreamBuf == nullptr || m_pStreamBuf->GetFree() < LO_WATER_MARK) {
+    // Without a ring the count below answers -1 and says so.
+    if (m_pStreamBuf != nullptr && m_pStreamBuf->GetFree() < LO_WATER_MARK) {
         WriteLog("Ignore ReqOneFrame because of reaching LO_WATER_MARK");
         return -2;
     }

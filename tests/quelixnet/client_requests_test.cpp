@@ -149,6 +149,24 @@ TEST_F(ClientTest, LowWaterMarkAndQueuedResponsesHoldRequestsBack) {
     EXPECT_EQ(client_->m_nReqFrames, 1u);
 }
 
+TEST_F(ClientTest, WithoutARingNothingIsCountedOrRequested) {
+    CQuelixClient bare;  // never given Init, so it has no ring
+    ASSERT_TRUE(bare.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(owner_), 0));
+    bare.m_hNotifyWnd = owner_;
+    ASSERT_TRUE(bare.Connect("127.0.0.1", server_.Port()));
+    ASSERT_TRUE(PumpUntil([&] { return bare.IsConnected(); }));
+    ASSERT_TRUE(server_.Accept());
+    ClearRecords();
+    EXPECT_EQ(bare.GetMsgCount(), -1);
+    EXPECT_FALSE(bare.IsMsgReady());
+    ResMsg msg;
+    BYTE data[8];
+    EXPECT_EQ(bare.ReadFrame(&msg, data, sizeof data), -1);
+    EXPECT_EQ(bare.ReqOneFrame(2), -1);
+    EXPECT_EQ(logs_, (std::vector<std::string>{"May be wrong in stream buffer"}));
+    EXPECT_TRUE(ServerReceived().empty());
+}
+
 TEST_F(ClientTest, GetMsgCountOverASplitHeaderLeavesTheRingAlone) {
     ConnectToServer();
     const Bytes frame = Response(RES_FRAME, 70000, 70000, 0x33);
