@@ -203,7 +203,9 @@ void CamServer::Serve(Connection* c) {
         return static_cast<int>(n);
     };
 
-    for (;;) {
+    // Set when no more bytes can come while a short PTZ form waits: the rest buffered is still handled.
+    bool ended = false;
+    while (!ended) {
         if (readMore(-1) < 0) break;
         bool open = true;
         while (open && !c->received.empty()) {
@@ -233,11 +235,10 @@ void CamServer::Serve(Connection* c) {
                                         .count();
                         if (left <= 0) break;
                         if (readMore(static_cast<int>(left)) < 0) {
-                            open = false;
+                            ended = true;
                             break;
                         }
                     }
-                    if (!open) break;
                     if (c->received.size() < size) size = kPtzShortSize;
                 }
             }

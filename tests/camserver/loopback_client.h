@@ -57,6 +57,9 @@ public:
         SendBytes(std::vector<uint8_t>(buf, buf + n));
     }
 
+    // Ends the sending side, as a client does that closes after its last request.
+    void FinishSending() { ASSERT_EQ(shutdown(fd_, SHUT_WR), 0); }
+
     // Exactly n bytes, or fewer when the server closes or is silent too long.
     std::vector<uint8_t> Read(size_t n) {
         std::vector<uint8_t> out;

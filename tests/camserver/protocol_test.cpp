@@ -140,6 +140,21 @@ TEST_F(ProtocolTest, PtzLongFormArrivingInPiecesStaysWhole) {
     EXPECT_EQ(log[0].bytes, (std::vector<uint8_t>{0x90, 0x02, 0x10, 0x20, 0x00, 0x00}));
 }
 
+// A short form that is the last thing before the client hangs up is still read, and so is
+// what follows it.
+TEST_F(ProtocolTest, PtzShortFormBeforeTheClientClosesIsLogged) {
+    settings_.ptzWaitMs = 5000;
+    StartServer();
+    client_->SendBytes({0x90, 0x05, 0x63, 0x40, 0x00});
+    client_->FinishSending();
+    EXPECT_TRUE(client_->ClosedByServer());
+    AwaitLogged(2);
+    const auto log = server_->Requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].bytes, (std::vector<uint8_t>{0x90, 0x05, 0x63}));
+    EXPECT_EQ(log[1].bytes, (std::vector<uint8_t>{0x40, 0x00}));
+}
+
 TEST_F(ProtocolTest, PtzFormSetToShortSplitsAtThreeBytes) {
     settings_.ptzForm = camserver::PtzForm::kShort;
     StartServer();
