@@ -141,6 +141,68 @@ TEST_F(ClientTest, EventsOfAnotherSocketChangeNothing) {
     EXPECT_EQ(logs_, (std::vector<std::string>{"On Unknown Event from socket"}));
 }
 
+TEST_F(ClientTest, SocketErrorCodesAreLoggedByTheirText) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {10035, "The socket is marked as nonblocking and the Receive operation would block"},
+        {10036, "A blocking Windows Sockets operation is in progress"},
+        {10038, "The descriptor is not a socket"},
+        {10040, "The datagram was too large to fit into the specified buffer and was truncated"},
+        {10050, "The Windows Sockets implementation detected that the network subsystem failed"},
+        {10053, "The virtual circuit was aborted due to timeout or other failure"},
+        {10054, "The virtual circuit was reset by the remote side"},
+        {10055,
+         "An operation on a socket could not be performed because the system lacked sufficient buffer space or "
+         "because a queue was full"},
+        {10057, "The socket is not connected"},
+        {10058,
+         "The socket has been shut down; it is not possible to call Receive on a socket after ShutDown has been "
+         "invoked with nHow set to 0 or 2"},
+        {10037, "Unknown socket error : 10037"},
+        {10061, "Unknown socket error : 10061"},
+        {-1, "Unknown socket error : -1"},
+    };
+    for (const auto& [code, text] : cases) {
+        SCOPED_TRACE(code);
+        ClearRecords();
+        client_->LogSocketError(code);
+        EXPECT_EQ(logs_, (std::vector<std::string>{text}));
+    }
+}
+
+TEST_F(ClientTest, EventsOfTheSocketThatEndTheConnectionReconnectAtOnce) {
+    struct Case {
+        WORD event;
+        WORD error;
+        std::vector<std::string> logs;
+    };
+    const std::vector<Case> cases = {
+        {FD_READ, WSAECONNRESET,
+         {"The virtual circuit was reset by the remote side", "Socket Read Error", "Connection closed from server"}},
+        {FD_CONNECT, WSAETIMEDOUT,
+         {"Unknown socket error : 10060", "Error - Connection fails", "Connection closed from server"}},
+        {FD_CLOSE, WSAECONNABORTED,
+         {"The virtual circuit was aborted due to timeout or other failure", "Connection closed from server"}},
+        {FD_CLOSE, 0, {"Connection closed from server"}},
+    };
+    ConnectToServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " error " << c.error);
+        ClearRecords();
+        const SOCKET s = client_->m_hSocket;
+        const int errors = client_->m_nSocketErrors;
+        ::SendMessageA(client_->m_hWnd, WM_CLIENT_SOCKET, s, MAKELPARAM(c.event, c.error));
+        EXPECT_EQ(logs_, c.logs);
+        EXPECT_EQ(client_->m_nSocketErrors, errors + (c.error != 0 ? 1 : 0));
+        EXPECT_FALSE(client_->IsConnected());
+        EXPECT_NE(client_->m_hSocket, s) << "a new attempt is under way";
+        EXPECT_NE(client_->m_hSocket, INVALID_SOCKET);
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) == 1; }));
+        ASSERT_EQ(notices_.size(), 2u);
+        EXPECT_EQ(notices_[0].message, WM_CLIENT_CLOSED);
+        ASSERT_TRUE(server_.Accept());
+    }
+}
+
 TEST_F(ClientTest, DisconnectSendsTheRequestAndStaysDisconnected) {
     client_->Disconnect();
     EXPECT_EQ(logs_, (std::vector<std::string>{"Already Disconnected .."}));
