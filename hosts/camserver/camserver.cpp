@@ -388,10 +388,13 @@ std::vector<uint8_t> CamServer::FrameAnswer(Connection* c, uint8_t option) {
     if (option & FRAME_OPT_GRAY) MakeGray(c->picture.data(), width, height);
     c->payload.resize(kPayloadRoom);
     size_t written = 0;
-    const int32_t status = adv1_encode_frame(c->encoder, c->picture.data(), resolution, pal,
-                                             pin ? pin->c_str() : nullptr, quality, c->payload.data(),
-                                             c->payload.size(), &written);
-    if (status != 0) {
+    // A detailed picture may not fit one response at the camera's quality: step down until it does.
+    int32_t status = DUD6_ERR_TOO_LARGE;
+    for (; status == DUD6_ERR_TOO_LARGE && quality >= 1; quality -= 15) {
+        status = adv1_encode_frame(c->encoder, c->picture.data(), resolution, pal, pin ? pin->c_str() : nullptr,
+                                   quality, c->payload.data(), c->payload.size(), &written);
+    }
+    if (status != DUD6_OK) {
         std::fprintf(stderr, "camserver: frame not encoded (%d); answering no video\n", status);
         return BodilessResponse(header.version, RES_NO_VIDEO_INPUT);
     }

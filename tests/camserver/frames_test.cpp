@@ -190,6 +190,20 @@ TEST_F(FramesTest, VideoSourceChangesThePicture) {
     EXPECT_GT(DistanceFromPattern(d, frame, 0), 20.0);
 }
 
+// Writes rgb (w x h, top-down RGB) as a JPEG file in the temporary folder; returns its path.
+std::filesystem::path WriteJpeg(const std::vector<uint8_t>& rgb, int w, int h, const char* name) {
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    EXPECT_EQ(tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 95, 0), 0);
+    const auto path = std::filesystem::temp_directory_path() /
+                      (std::string(name) + "_" + std::to_string(getpid()) + ".jpg");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(jpegSize));
+    tjFree(jpeg);
+    tjDestroy(tj);
+    return path;
+}
+
 // A JPEG file given to the server is what the camera sees, scaled to each size.
 TEST_F(FramesTest, ServesImageFiles) {
     const int w = 64, h = 48;
@@ -199,15 +213,7 @@ TEST_F(FramesTest, ServesImageFiles) {
         rgb[i + 1] = 40;  // green
         rgb[i + 2] = 90;  // blue
     }
-    tjhandle tj = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
-    ASSERT_EQ(tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 95, 0), 0);
-    const auto path = std::filesystem::temp_directory_path() / ("camserver_test_" + std::to_string(getpid()) + ".jpg");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(jpegSize));
-    tjFree(jpeg);
-    tjDestroy(tj);
-
+    const auto path = WriteJpeg(rgb, w, h, "camserver_test");
     settings_.images = {path.string()};
     StartServer();
     std::filesystem::remove(path);
@@ -220,6 +226,32 @@ TEST_F(FramesTest, ServesImageFiles) {
     EXPECT_NEAR(p[0], 90, 10);
     EXPECT_NEAR(p[1], 40, 10);
     EXPECT_NEAR(p[2], 200, 10);
+}
+
+// A picture too detailed for one response at the top quality still comes as a frame.
+TEST_F(FramesTest, DetailedPictureAtTopQualityStillFitsOneResponse) {
+    const int w = 720, h = 576;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    uint32_t seed = 12345;
+    for (uint8_t& b : rgb) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    const auto path = WriteJpeg(rgb, w, h, "camserver_noise");
+    settings_.images = {path.string()};
+    settings_.pal = true;
+    settings_.quality = 9;
+    StartServer();
+    std::filesystem::remove(path);
+    client_->Send(FrameRequest(4));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->type(), RES_FRAME);
+    EXPECT_LE(r->body.size(), 131072u);
+    Decoded d = DecodeFrame(r->body);
+    ASSERT_EQ(d.status, DUD6_OK);
+    EXPECT_EQ(d.width, 720);
+    EXPECT_EQ(d.height, 576);
 }
 
 TEST(CamServerStart, RefusesUnreadableImages) {
