@@ -110,6 +110,12 @@ TEST_F(ClientTest, ServerCloseLeadsToClosedThenConnectedWithCountersReset) {
     ASSERT_EQ(client_->m_nReqFrames, 1u);
     ASSERT_EQ(server_.Receive(2).size(), 2u);  // closing with unread bytes would be a reset
     client_->m_nRecvMsgs = 4;
+    client_->m_bFirstReq = 0;
+    client_->m_nWindow = 7;
+    client_->m_nBytes = 123;
+    client_->m_nFrames = 2;
+    const Bytes stale = {1, 2, 3, 4, 5};  // bytes of this connection, dropped by the next
+    ASSERT_EQ(client_->m_pStreamBuf->Write(stale.data(), 5), 5);
     ClearRecords();
 
     server_.CloseConnection();
@@ -120,6 +126,11 @@ TEST_F(ClientTest, ServerCloseLeadsToClosedThenConnectedWithCountersReset) {
     EXPECT_EQ(logs_.front(), "Connection closed from server");
     EXPECT_EQ(client_->m_nReqFrames, 0u);
     EXPECT_EQ(client_->m_nRecvMsgs, 0u);
+    EXPECT_EQ(client_->m_bFirstReq, 1);
+    EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), 0);
+    EXPECT_EQ(client_->m_nWindow, 7) << "the window, the rate counts and the errors survive";
+    EXPECT_EQ(client_->m_nBytes, 123);
+    EXPECT_EQ(client_->m_nFrames, 2);
     EXPECT_EQ(client_->m_nSocketErrors, 0) << "a graceful close carries no error";
     ASSERT_TRUE(server_.Accept());
     EXPECT_EQ(client_->ReqOneFrame(1), 0);
