@@ -80,6 +80,23 @@ TEST_F(ClientTest, SendersPutTheirRequestOnTheWireAndLogIt) {
     EXPECT_TRUE(server_.ReceiveAvailable().empty());
 }
 
+TEST_F(ClientTest, FailedSendsAreLoggedAndCreditNothing) {
+    ConnectToServer();
+    ReqMsg unknown = {};
+    unknown.nType = 0x99;
+    ClearRecords();
+    EXPECT_FALSE(client_->SendMsg(unknown));
+    EXPECT_EQ(logs_, (std::vector<std::string>{"ReqMsg Encoding error"}));
+
+    closesocket(client_->m_hSocket);  // every send on the handle now fails
+    ClearRecords();
+    EXPECT_EQ(client_->ReqOneFrame(2), 0);
+    EXPECT_EQ(client_->m_nReqFrames, 0u) << "a request that was not sent is not credited";
+    EXPECT_EQ(client_->SetVideoSource(1), 0);
+    EXPECT_EQ(logs_, (std::vector<std::string>{"SendMsg failed.", "SendMsg failed.", "Set Video Source"}));
+    EXPECT_TRUE(ServerReceived().empty());
+}
+
 TEST_F(ClientTest, SetVCFactorSendsOnlyChangedValues) {
     ConnectToServer();
     client_->SetVCFactor(0, 0);
