@@ -40,7 +40,8 @@ TEST_F(ClientTest, HostAndPortArguments) {
     ASSERT_TRUE(server_.Accept());
     client_->Disconnect();
 
-    ASSERT_TRUE(client_->Connect("127.0.0.1", 0));
+    ASSERT_TRUE(client_->Connect("127.1", 0));
+    EXPECT_STREQ(client_->GetHost(), "127.1") << "digits and dots are used unchanged";
     EXPECT_EQ(client_->GetPort(), server_.Port()) << "port 0 keeps the stored port";
     ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) == 2; }));
     ASSERT_TRUE(server_.Accept());
