@@ -230,6 +230,12 @@ TEST_F(ClientTest, DisconnectSendsTheRequestAndStaysDisconnected) {
     PumpBriefly();
     EXPECT_TRUE(notices_.empty()) << "no closing notification";
     EXPECT_FALSE(server_.Accept(50)) << "no reconnection";
+
+    ConnectToServer();
+    ClearRecords();
+    client_.reset();  // the video control relies on the destructor to disconnect
+    EXPECT_EQ(server_.Receive(2), (Bytes{REQ_DISCONNECT, 0x00}));
+    EXPECT_EQ(logs_, (std::vector<std::string>{"Disconnected by user"}));
 }
 
 class RecordingSink : public CClientSink {
