@@ -99,22 +99,61 @@ TEST_F(FramesTest, EveryResolutionNtscAndPalDecodes) {
     }
 }
 
-TEST_F(FramesTest, FlagsCarryRotationChannelAndMissingDevices) {
-    settings_.rotation = 3;
-    settings_.channel = 5;
-    settings_.noPanTilt = true;
-    settings_.noZoom = true;
-    settings_.vitc = false;
+struct FlagCase {
+    const char* name;
+    bool vitc;
+    bool pal;
+    int rotation;
+    int channel;
+    bool noPanTilt;
+    bool noZoom;
+    uint8_t flags;   // expected ImageFlags for a code-2 frame
+    uint8_t flags2;  // expected ImageFlags2
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameFlagsTest : public ServerFixture, public ::testing::WithParamInterface<FlagCase> {};
+
+// The header's flag bytes, and the same two bytes at 14 and 15 of VitcInfo when it is sent.
+TEST_P(FrameFlagsTest, HeaderAndVitcCarryTheFlags) {
+    const FlagCase& c = GetParam();
+    settings_.vitc = c.vitc;
+    settings_.pal = c.pal;
+    settings_.rotation = c.rotation;
+    settings_.channel = c.channel;
+    settings_.noPanTilt = c.noPanTilt;
+    settings_.noZoom = c.noZoom;
     StartServer();
     client_->Send(FrameRequest(2));
     auto r = client_->ReadResponse();
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->header[2], 2 | IMG_VALID | IMG_NO_PANTILT | IMG_NO_ZOOM);
-    EXPECT_EQ(r->header[3], 3 | (5 << 3));
-    // Without VitcInfo the payload starts at once.
-    EXPECT_EQ(std::string(r->body.begin(), r->body.begin() + 4), "ADV1");
-    EXPECT_EQ(DecodeFrame(r->body).status, DUD6_OK);
+    EXPECT_EQ(r->header[2], c.flags);
+    EXPECT_EQ(r->header[3], c.flags2);
+    ASSERT_GE(r->body.size(), 16u);
+    if (c.vitc) {
+        EXPECT_EQ(std::vector<uint8_t>(r->body.begin(), r->body.begin() + 8),
+                  std::vector<uint8_t>(VITC_MARKER, VITC_MARKER + 8));
+        EXPECT_EQ(r->body[14], c.flags);
+        EXPECT_EQ(r->body[15], c.flags2);
+    } else {
+        // Without VitcInfo the payload starts at once.
+        EXPECT_EQ(std::string(r->body.begin(), r->body.begin() + 4), "ADV1");
+    }
+    Decoded d = DecodeFrame(r->body);
+    ASSERT_EQ(d.status, DUD6_OK);
+    EXPECT_EQ(d.height, c.pal ? 288 : 243);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, FrameFlagsTest,
+    ::testing::Values(FlagCase{"Plain", true, false, 0, 0, false, false, 0x22, 0x00},
+                      FlagCase{"PalRotated90Channel1", true, true, 1, 1, false, false, 0x2A, 0x09},
+                      FlagCase{"Rotated180Channel7NoPanTilt", true, false, 2, 7, true, false, 0x62, 0x3A},
+                      FlagCase{"Rotated270Channel5NoDevices", true, false, 3, 5, true, true, 0xE2, 0x2B},
+                      FlagCase{"NoVitcRotated270Channel5NoDevices", false, false, 3, 5, true, true, 0xE2, 0x2B},
+                      FlagCase{"NoVitcPalNoZoom", false, true, 0, 2, false, true, 0xAA, 0x10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FramesTest, EncryptedFramesOpenOnlyWithThePin) {
     settings_.pin = "90210";

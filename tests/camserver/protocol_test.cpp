@@ -1,4 +1,7 @@
 // The simulator's answers to each request, byte by byte.
+#include <fstream>
+#include <sstream>
+
 #include "loopback_client.h"
 
 namespace camtest {
@@ -291,6 +294,43 @@ TEST_F(ProtocolTest, DisconnectClosesTheConnection) {
     EXPECT_TRUE(client_->ClosedByServer());
     ASSERT_EQ(server_->Requests().size(), 1u);
     EXPECT_EQ(server_->Requests()[0].bytes, (std::vector<uint8_t>{0x40, 0x00}));
+}
+
+// The listening socket is bound to 127.0.0.1 alone, as the kernel's table of TCP sockets shows.
+TEST_F(ProtocolTest, ListensOnLoopbackOnly) {
+    StartServer();
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, ":%04X", server_->Port());
+    std::ifstream table("/proc/net/tcp");
+    ASSERT_TRUE(table);
+    std::string line;
+    std::vector<std::string> listening;  // local addresses of listening sockets on the port
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == wanted) listening.push_back(local);
+    }
+    EXPECT_EQ(listening, (std::vector<std::string>{std::string("0100007F") + wanted}));
+}
+
+// Verbose printing shows every request's bytes but never the password.
+TEST_F(ProtocolTest, VerboseLogMasksThePassword) {
+    settings_.verbose = true;
+    StartServer();
+    ReqMsg auth = Request(REQ_AUTH);
+    std::memcpy(auth.u.auth.szUser, "op", 2);
+    std::memcpy(auth.u.auth.szPassword, "s3cretpass", 10);
+    ::testing::internal::CaptureStdout();
+    client_->Send(auth);
+    client_->Send(Request(REQ_PARAMETERS));
+    const bool answered = client_->ReadResponse().has_value();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered);
+    EXPECT_NE(printed.find(": 32 6F 70 00 00 00 00 00 00 00 00 ** ** ** ** ** ** ** ** ** **\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("73 33"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(": A0 00 00 00 00\n"), std::string::npos) << printed;
 }
 
 TEST_F(ProtocolTest, UnknownTypeIsLoggedAndClosesTheConnection) {
