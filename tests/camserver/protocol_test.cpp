@@ -101,9 +101,23 @@ TEST_F(ProtocolTest, LogsEveryRequestWithItsBytes) {
     requests.back().u.ptz = {7, {1, 2, 3, 4}};
     requests.push_back(Request(REQ_SET_QUALITY_LEVEL));
     requests.back().u.level.nLevel = 3;
+    requests.push_back(Request(REQ_SET_FOCUS_LEVEL));
+    requests.back().u.level.nLevel = 8;
+    requests.push_back(Request(REQ_SET_QBOX_AMBIENT));
+    requests.back().u.level.nLevel = 2;
+    requests.push_back(Request(REQ_SET_QBOX));
+    requests.back().u.qbox = {1, 10, 20, 110, 220};
+    requests.push_back(Request(REQ_SET_VIDEO_SOURCE));
+    requests.back().u.videoSource.nSource = 2;
+    requests.push_back(Request(REQ_SELECT_CAMERA_VTX));
+    std::memcpy(requests.back().u.selectCameraVtx.szHost, "cam-host", 8);
+    requests.back().u.selectCameraVtx.nPort = 8839;
+    requests.back().u.selectCameraVtx.nChannel = 1;
     requests.push_back(FrameRequest(0x32));
+    requests.push_back(Request(REQ_PARAMETERS));
     for (const ReqMsg& m : requests) client_->Send(m);
-    ASSERT_TRUE(client_->ReadResponse());  // the frame: everything before it was read
+    ASSERT_TRUE(client_->ReadResponse());  // the frame
+    ASSERT_TRUE(client_->ReadResponse());  // the parameters: everything before them was read
     const auto log = server_->Requests();
     ASSERT_EQ(log.size(), requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -114,7 +128,11 @@ TEST_F(ProtocolTest, LogsEveryRequestWithItsBytes) {
         EXPECT_EQ(log[i].type, requests[i].nType);
         EXPECT_EQ(log[i].bytes, std::vector<uint8_t>(buf, buf + n)) << i;
     }
-    EXPECT_EQ(log.back().bytes, (std::vector<uint8_t>{0x30, 0x32}));
+    EXPECT_EQ(log[log.size() - 2].bytes, (std::vector<uint8_t>{0x30, 0x32}));
+    EXPECT_EQ(log.back().bytes, (std::vector<uint8_t>{0xA0, 0, 0, 0, 0}));
+    const std::vector<uint8_t>& vtx = log[log.size() - 3].bytes;
+    ASSERT_EQ(vtx.size(), 36u);
+    EXPECT_EQ(std::vector<uint8_t>(vtx.end() - 3, vtx.end()), (std::vector<uint8_t>{0x87, 0x22, 0x01}));
 }
 
 TEST_F(ProtocolTest, PtzShortAndLongFormsByArrival) {
