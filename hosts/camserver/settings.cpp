@@ -54,7 +54,8 @@ closes the connection. REQ_SELECT_CAMERA_VTX makes the server act as the relay o
 camera: frames then carry the named channel (no connection is made to the host).
 The parameters response keeps the video source in its reserved int32 (offset 13) and the QBOX
 rectangle in its reserved 8 bytes (offset 17, four int16). Frame requests for codes 5-7 are
-served at code 4.
+served at code 4. The camera's quality level sets the JPEG quality; a picture that does not fit
+one response body (131,072 bytes) at that quality is coded at a lower one.
 
 Commands on standard input, one per line, for failure tests:
   drop            close every connection
