@@ -130,7 +130,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param) {
     HWND hwnd;
-    WNDPROC proc;
     {
         std::lock_guard<std::recursive_mutex> lock(TableLock());
         std::string name = Lower(className);
@@ -140,11 +139,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
         }
-        if ((style & WS_CHILD) && !FindWindowLocked(parent)) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
-        if (parent && !FindWindowLocked(parent)) {
+        Window* parent_window = FindWindowLocked(parent);
+        if ((parent || (style & WS_CHILD)) && !parent_window) {  // a child needs a parent; an owner must exist
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
@@ -156,7 +152,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->handle = hwnd;
         w->thread = GetCurrentThreadId();
         w->class_name = cls->name;
-        w->proc = proc = cls->wc.lpfnWndProc;
+        w->proc = cls->wc.lpfnWndProc;
         w->parent = parent;
         w->style = style & ~WS_VISIBLE;  // shown below, after WM_CREATE
         w->ex_style = exStyle;
@@ -164,10 +160,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menuOrId) : 0;
         w->instance = instance;
         w->text = windowName ? windowName : "";
-        if (style & WS_CHILD)
-            FindWindowLocked(parent)->children.insert(FindWindowLocked(parent)->children.begin(), hwnd);
-        else
-            T().top_level.insert(T().top_level.begin(), hwnd);
+        auto& siblings = (style & WS_CHILD) ? parent_window->children : T().top_level;
+        siblings.insert(siblings.begin(), hwnd);
         T().windows.emplace(reinterpret_cast<uintptr_t>(hwnd), std::move(w));
     }
     CurrentQueue();  // a thread with windows has a queue
@@ -190,7 +184,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     if (!IsWindow(hwnd)) return nullptr;
-    (void)proc;
     SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(std::max(width, 0), std::max(height, 0)));
     SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
