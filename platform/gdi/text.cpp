@@ -144,6 +144,14 @@ int Advance(const Glyphs& g, const std::u32string& text) {
     return total;
 }
 
+// The DC and the glyphs of its selected font; null when either is missing.
+DC* DCWithGlyphsLocked(HDC hdc, Glyphs* g) {
+    DC* dc = FindDCLocked(hdc);
+    if (!dc) return nullptr;
+    Font* font = FindLocked<Font>(dc->font, Kind::Font);
+    return font && Prepare(*font, g) ? dc : nullptr;
+}
+
 }  // namespace
 
 std::u32string AnsiToCodePoints(const char* text, int length) {
@@ -176,11 +184,9 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
     std::u32string cps = AnsiToCodePoints(text, length);
     std::lock_guard<std::mutex> lock(Lock());
-    DC* dc = FindDCLocked(hdc);
-    if (!dc) return FALSE;
-    Font* font = FindLocked<Font>(dc->font, Kind::Font);
     Glyphs g;
-    if (!font || !Prepare(*font, &g)) return FALSE;
+    DC* dc = DCWithGlyphsLocked(hdc, &g);
+    if (!dc) return FALSE;
     Surface* s = nullptr;
     RECT clip{};
     if (!TargetLocked(*dc, s, clip)) return TRUE;
@@ -221,11 +227,9 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
     if (!size || length < 0) return FALSE;
     std::u32string cps = AnsiToCodePoints(text, length);
     std::lock_guard<std::mutex> lock(Lock());
-    DC* dc = FindDCLocked(hdc);
-    if (!dc) return FALSE;
-    Font* font = FindLocked<Font>(dc->font, Kind::Font);
     Glyphs g;
-    if (!font || !Prepare(*font, &g)) return FALSE;
+    DC* dc = DCWithGlyphsLocked(hdc, &g);
+    if (!dc) return FALSE;
     size->cx = Advance(g, cps);
     size->cy = g.metrics.cell;
     return TRUE;
