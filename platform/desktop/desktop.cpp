@@ -1,67 +1,50 @@
+// The desktop core: the installed desktop, and what a desktop does for the calls
+// it does not take over.
 #include "desktop/desktop.h"
 
 #include <atomic>
+
+#include "desktop/dialog.h"
+#include "platform_startup.h"
 
 namespace qplatform {
 
 namespace {
 std::atomic<Desktop*> g_installed{nullptr};
-}
-
-HeadlessDesktop& GetHeadlessDesktop() {
-    static HeadlessDesktop headless;
-    return headless;
-}
+std::atomic<Desktop*> g_default{nullptr};
+}  // namespace
 
 Desktop& GetDesktop() {
     Desktop* d = g_installed.load();
-    return d ? *d : GetHeadlessDesktop();
+    if (!d) d = g_default.load();
+    if (!d) {
+        StartPlatform();
+        d = g_default.load();
+    }
+    return *d;
 }
 
 void SetDesktop(Desktop* desktop) { g_installed.store(desktop); }
 
-void HeadlessDesktop::Record(ShownItem item) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    shown_.push_back(std::move(item));
-}
+void SetDefaultDesktop(Desktop* desktop) { g_default.store(desktop); }
 
-int HeadlessDesktop::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
-    int answer = IDOK;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!messagebox_answers_.empty()) {
-            answer = messagebox_answers_.front();
-            messagebox_answers_.pop_front();
+UINT Desktop::TrackPopupMenu(HMENU, UINT, POINT, HWND) { return 0; }
+
+void Desktop::DialogShown(HWND) {}
+
+void Desktop::RunModalDialog(HWND dialog) {
+    MSG msg;
+    while (!IsDialogEnded(dialog, nullptr)) {
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) PostQuitMessage((int)msg.wParam);
+            return;
         }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
     }
-    Record(ShownItem{"messagebox", text, caption, owner, type, answer});
-    return answer;
 }
 
-void HeadlessDesktop::QueueMessageBoxAnswer(int answer) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    messagebox_answers_.push_back(answer);
-}
-
-std::vector<ShownItem> HeadlessDesktop::Shown() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return shown_;
-}
-
-std::vector<ShownItem> HeadlessDesktop::TakeShown() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<ShownItem> out;
-    out.swap(shown_);
-    return out;
-}
-
-void HeadlessDesktop::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    shown_.clear();
-    messagebox_answers_.clear();
-    menu_answers_.clear();
-    dialog_scripts_.clear();
-    save_answers_.clear();
-}
+bool Desktop::GetSaveFileName(const SaveFileRequest&, std::string*, DWORD*) { return false; }
 
 }  // namespace qplatform

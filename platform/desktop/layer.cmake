@@ -1,3 +1,4 @@
+# The desktop core, and its backends in folders beside it (one line each).
 target_sources(qplatform PRIVATE
   desktop/desktop.cpp
   desktop/message_box.cpp
@@ -5,4 +6,4 @@ target_sources(qplatform PRIVATE
   desktop/menu.cpp
   desktop/dialog.cpp
   desktop/file_dialog.cpp
-  desktop/headless_ui.cpp)
+  desktop/headless/headless_desktop.cpp)

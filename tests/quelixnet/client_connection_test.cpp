@@ -3,6 +3,7 @@
 
 #include "client_fixture.h"
 #include "desktop/desktop.h"
+#include "desktop/headless/headless_desktop.h"
 #include "win/clock.h"
 #include "win/loop.h"
 

@@ -1,6 +1,6 @@
 #include "client_fixture.h"
 
-#include "desktop/desktop.h"
+#include "desktop/headless/headless_desktop.h"
 #include "mfc/wnd.h"
 #include "win/clock.h"
 #include "win/loop.h"

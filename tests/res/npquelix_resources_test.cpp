@@ -1,5 +1,5 @@
 // The plug-in module's resources, loaded by id through the class library as the
-// module loads them, and the menus and dialogs they make working on the headless desktop.
+// module loads them. How the desktop shows menus and dialogs: tests/platform/desktop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +8,6 @@
 
 #include "mfc/mfc.h"
 #include "res/npquelix_resource.h"
-#include "win/clock.h"
-#include "win/loop.h"
 #include "win/system.h"
 
 namespace {
@@ -26,8 +24,6 @@ public:
 private:
     std::string old_;
 };
-
-qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
 
 // ---- strings ----
 
@@ -229,91 +225,11 @@ TEST(MenuResourceTest, CheckMarksFollowCommandsThroughNestedPopupsPerMenuObject)
     EXPECT_EQ(full.GetMenuState(32801, MF_BYCOMMAND), (UINT)-1);
 }
 
-// A window that takes menu commands, as the view does.
-class CMenuOwner : public CWnd {
-public:
-    std::vector<UINT> commands;
-    afx_msg void OnSave() { commands.push_back(ID_SAVE_AS_FILE); }
-    afx_msg void OnFocusLevel(UINT id) { commands.push_back(id); }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CMenuOwner, CWnd)
-    ON_COMMAND(ID_SAVE_AS_FILE, OnSave)
-    ON_COMMAND_RANGE(ID_FOCUS_LEVEL0, ID_FOCUS_LEVEL9, OnFocusLevel)
-END_MESSAGE_MAP()
-
-TEST(PopupMenuTest, TheChosenCommandArrivesAsWmCommandAndDismissalSendsNothing) {
-    Headless().Clear();
-    CMenuOwner owner;
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, "owner", WS_POPUP, 100, 50, 360, 243, nullptr, nullptr));
-    CMenu menu;
-    ASSERT_TRUE(menu.LoadMenu(IDR_VIEW_MENU));
-    Headless().QueueMenuAnswer(32785);
-    Headless().QueueMenuAnswer(0);
-    Headless().QueueMenuAnswer(32801);  // not in the menu: dismissed
-    Headless().QueueMenuAnswer(ID_SAVE_AS_FILE);
-    CPoint pt(10, 20);
-    owner.ClientToScreen(&pt);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(menu.GetSubMenu(0)->TrackPopupMenu(0, pt.x, pt.y, &owner));
-        qplatform::PumpPendingMessages();
-    }
-    EXPECT_EQ(owner.commands, (std::vector<UINT>{32785, ID_SAVE_AS_FILE}));
-    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
-    ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(shown[0].kind, "menu");
-    EXPECT_EQ(shown[0].point.x, 110);
-    EXPECT_EQ(shown[0].point.y, 70);
-    EXPECT_EQ(shown[0].owner, owner.m_hWnd);
-    EXPECT_EQ(shown[0].answer, 32785);
-    EXPECT_EQ(shown[1].answer, 0);
-    EXPECT_EQ(shown[2].answer, 0);
-    owner.DestroyWindow();
-}
-
 // ---- the PIN dialogs ----
-
-class CPinDialog : public CDialog {
-public:
-    CPinDialog(UINT idd, int idcPin) : CDialog(idd, nullptr), m_idcPin(idcPin) {}
-    CString m_strPin;
-    int m_bAccepted = 0;
-    int m_idcPin;
-    int timerTicks = 0;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override {
-        CDialog::DoDataExchange(pDX);
-        DDX_Text(pDX, m_idcPin, m_strPin);
-        DDV_MaxChars(pDX, m_strPin, 11);
-    }
-    void OnOK() override {
-        m_bAccepted = 1;
-        CDialog::OnOK();
-    }
-    afx_msg void OnContextMenu(CWnd*, CPoint) { NextDlgCtrl(); }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CPinDialog, CDialog)
-    ON_WM_CONTEXTMENU()
-END_MESSAGE_MAP()
-
-class PinDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Headless().Clear();
-        qplatform::UseManualClock(0);
-    }
-    void TearDown() override {
-        qplatform::PumpPendingMessages();
-        qplatform::UseRealClock();
-        Headless().Clear();
-    }
-};
 
 // Both PIN dialog templates as the view expects them: frame, font, and every
 // control with its id, text, place, size and style, in tab order.
-TEST_F(PinDialogTest, TemplatesHoldEveryControlInTabOrder) {
+TEST(DialogResourceTest, TemplatesHoldEveryControlInTabOrder) {
     struct Control {
         int id;
         const char* text;  // in the dialog's code page
@@ -394,172 +310,6 @@ TEST_F(PinDialogTest, TemplatesHoldEveryControlInTabOrder) {
         EXPECT_EQ(::GetNextDlgTabItem(dlg, ::GetDlgItem(dlg, IDC_STATIC), FALSE), edit);
         dlg.DestroyWindow();
     }
-}
-
-TEST_F(PinDialogTest, ModelessDialogLimitsTheEditAndOkStoresThePin) {
-    CPinDialog dlg(IDD_ENCKEY, IDC_PIN);
-    ASSERT_TRUE(dlg.Create(IDD_ENCKEY));
-    EXPECT_FALSE(dlg.IsWindowVisible());
-    CString caption;
-    dlg.GetWindowText(caption);
-    EXPECT_EQ(caption, "Image Encryption Mode");
-    HWND edit = ::GetDlgItem(dlg, IDC_PIN);
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 11);
-    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
-    EXPECT_EQ(::GetFocus(), edit);
-
-    dlg.ShowWindow(SW_SHOW);
-    EXPECT_TRUE(dlg.IsWindowVisible());
-    Headless().TypeText(dlg, "123456789012");
-    char text[32];
-    ::GetWindowTextA(edit, text, sizeof text);
-    EXPECT_STREQ(text, "12345678901");  // the twelfth character is refused
-    Headless().PasteText(dlg, "99");
-    ::GetWindowTextA(edit, text, sizeof text);
-    EXPECT_STREQ(text, "12345678901");
-    EXPECT_EQ(dlg.m_bAccepted, 0);
-    EXPECT_TRUE(dlg.m_strPin.IsEmpty());
-
-    Headless().PressButton(dlg, IDOK);
-    EXPECT_EQ(dlg.m_bAccepted, 1);
-    EXPECT_EQ(dlg.m_strPin, "12345678901");
-    EXPECT_FALSE(dlg.IsWindowVisible());  // ended: hidden, the object and window stay
-    EXPECT_TRUE(::IsWindow(dlg));
-    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].kind, "dialog");
-    EXPECT_EQ(shown[0].window, dlg.m_hWnd);
-}
-
-TEST_F(PinDialogTest, CancelLeavesThePinUnacceptedAndEmptyOkIsAccepted) {
-    CPinDialog cancelled(IDD_ENCKEY, IDC_PIN);
-    ASSERT_TRUE(cancelled.Create(IDD_ENCKEY));
-    cancelled.ShowWindow(SW_SHOW);
-    Headless().TypeText(cancelled, "4321");
-    Headless().PressButton(cancelled, IDCANCEL);
-    EXPECT_EQ(cancelled.m_bAccepted, 0);
-    EXPECT_TRUE(cancelled.m_strPin.IsEmpty());
-    EXPECT_FALSE(cancelled.IsWindowVisible());
-
-    CPinDialog empty(IDD_ENCKEY, IDC_PIN);
-    ASSERT_TRUE(empty.Create(IDD_ENCKEY));
-    empty.ShowWindow(SW_SHOW);
-    Headless().PressButton(empty, IDOK);
-    EXPECT_EQ(empty.m_bAccepted, 1);
-    EXPECT_TRUE(empty.m_strPin.IsEmpty());
-}
-
-TEST_F(PinDialogTest, RightClicksMoveTheFocusAlongTheTabOrder) {
-    ScopedLocale japanese("ja_JP.UTF-8");
-    CPinDialog dlg(IDD_ENCKEY_JP, IDC_PIN_JP);
-    ASSERT_TRUE(dlg.Create(IDD_ENCKEY_JP));
-    HWND edit = ::GetDlgItem(dlg, IDC_PIN_JP);
-    HWND ok = ::GetDlgItem(dlg, IDOK);
-    HWND cancel = ::GetDlgItem(dlg, IDCANCEL);
-    char text[32];
-    ::GetWindowTextA(ok, text, sizeof text);
-    EXPECT_STREQ(text, "\x8a\x6d\x94\x46");  // 確認
-    EXPECT_EQ(::GetFocus(), edit);
-    Headless().RightClick(dlg, IDC_STATIC);  // the label
-    EXPECT_EQ(::GetFocus(), ok);
-    Headless().RightClick(dlg, IDOK);
-    EXPECT_EQ(::GetFocus(), cancel);
-    Headless().RightClick(dlg, 0);  // the dialog itself; the label is no tab stop
-    EXPECT_EQ(::GetFocus(), edit);
-    Headless().RightClick(dlg, IDC_PIN_JP);  // the edit keeps the click to itself
-    EXPECT_EQ(::GetFocus(), edit);
-}
-
-// A window whose timer keeps ticking while a modal dialog is open.
-class CTicker : public CWnd {
-public:
-    int ticks = 0;
-    afx_msg void OnTimer(UINT) { ++ticks; }
-    DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(CTicker, CWnd)
-    ON_WM_TIMER()
-END_MESSAGE_MAP()
-
-TEST_F(PinDialogTest, ModalDialogIsAnsweredFromTheQueueWhileTimersKeepFiring) {
-    CTicker ticker;
-    ASSERT_TRUE(ticker.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    ticker.SetTimer(10, 100);
-    int ticksSeenInside = -1;
-    Headless().QueueDialogScript({
-        qplatform::DialogStep::TypeText("2468"),
-        qplatform::DialogStep::AdvanceClock(100),
-        qplatform::DialogStep::AdvanceClock(100),
-        qplatform::DialogStep::AdvanceClock(100),
-        qplatform::DialogStep::Run([&](HWND) { ticksSeenInside = ticker.ticks; }),
-        qplatform::DialogStep::TypeText("\r"),
-    });
-    CPinDialog dlg(IDD_ENCKEY, IDC_PIN);
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(ticksSeenInside, 3);
-    EXPECT_EQ(dlg.m_bAccepted, 1);
-    EXPECT_EQ(dlg.m_strPin, "2468");
-    EXPECT_EQ(dlg.m_hWnd, nullptr);  // a modal dialog's window is gone when it returns
-
-    // Without a script the dialog is cancelled rather than left waiting.
-    CPinDialog unanswered(IDD_ENCKEY, IDC_PIN);
-    EXPECT_EQ(unanswered.DoModal(), IDCANCEL);
-    EXPECT_EQ(unanswered.m_bAccepted, 0);
-    ticker.DestroyWindow();
-}
-
-// ---- the save dialog and files ----
-
-TEST(SaveDialogTest, AnswersFromTheQueueWithTheDefaultExtensionAndWritesTheFile) {
-    Headless().Clear();
-    std::string dir = ::testing::TempDir();
-    std::string base = dir + "quelix_save_test";
-    Headless().QueueSaveFileAnswer(base);
-    Headless().QueueSaveFileCancel();
-    const char filter[] = "BMP Files (*.bmp)|*.bmp|Quelix Files (*.qlx)|*.qlx||";
-    CFileDialog dlg(FALSE, ".bmp", "image", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
-    ASSERT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.GetPathName(), CString((base + ".bmp").c_str()));
-    CFileDialog again(FALSE, ".bmp", "image", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, nullptr);
-    EXPECT_EQ(again.DoModal(), IDCANCEL);
-    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].kind, "savefile");
-    EXPECT_EQ(shown[0].text, "image");
-    EXPECT_EQ(shown[0].detail, "filter=BMP Files (*.bmp)|*.bmp|Quelix Files (*.qlx)|*.qlx| defext=bmp");
-
-    // Create for writing, exclusive: an existing file is truncated.
-    for (const char* content : {"longer content", "BM"}) {
-        CFile* file = new CFile(dlg.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
-        file->Write(content, (UINT)strlen(content));
-        file->Close();
-        delete file;
-    }
-    CFile check;
-    ASSERT_TRUE(check.Open(dlg.GetPathName(), CFile::modeRead));
-    EXPECT_EQ(check.GetLength(), 2u);
-    check.Close();
-    remove((base + ".bmp").c_str());
-
-    bool caught = false;
-    try {
-        CFile bad((dir + "no/such/dir/x.bmp").c_str(), CFile::modeCreate | CFile::modeWrite);
-    } catch (CFileException* e) {
-        caught = true;
-        EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
-        e->Delete();
-    }
-    EXPECT_TRUE(caught);
-}
-
-TEST(MessageBoxTest, AfxMessageBoxShowsTheStringWithTheModuleName) {
-    Headless().Clear();
-    EXPECT_EQ(AfxMessageBox(IDS_FILENAME_NULL, MB_OK), IDOK);
-    std::vector<qplatform::ShownItem> shown = Headless().TakeShown();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "FileName is NULL !!!");
-    EXPECT_EQ(shown[0].caption, "res_tests");
 }
 
 }  // namespace

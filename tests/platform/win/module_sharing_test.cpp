@@ -1,7 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "desktop/desktop.h"
+#include "desktop/headless/headless_desktop.h"
 #include "win/loop.h"
 #include "win/system.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "desktop/desktop.h"
 #include "win/system.h"
 
 namespace {
@@ -161,22 +160,6 @@ TEST(ModuleTest, WindowsModuleNamesFindLoadedSharedObjects) {
     EXPECT_NE(std::string(path).find("libqplatform.so"), std::string::npos);
     EXPECT_EQ(GetModuleHandleA("NoSuchModule.dll"), nullptr);
     EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
-}
-
-TEST(DesktopTest, HeadlessMessageBoxesAreRecordedInOrderAndAnsweredFromTheQueue) {
-    auto& desk = qplatform::GetHeadlessDesktop();
-    desk.Clear();
-    desk.QueueMessageBoxAnswer(IDCANCEL);
-    EXPECT_EQ(MessageBoxA(nullptr, "first", "Quelix", MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(MessageBoxA(nullptr, "second", nullptr, MB_OK), IDOK) << "no answer queued: OK";
-    auto shown = desk.TakeShown();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].kind, "messagebox");
-    EXPECT_EQ(shown[0].text, "first");
-    EXPECT_EQ(shown[0].caption, "Quelix");
-    EXPECT_EQ(shown[1].text, "second");
-    EXPECT_EQ(shown[1].caption, "Error");
-    EXPECT_TRUE(desk.Shown().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The headless desktop's menus, dialogs and save dialog: answered from the queues a
-// test fills, recorded in order. Menus and dialogs run a nested message loop while
-// open, so timers, sockets and paints go on.
+// The headless desktop: every box, menu, dialog and save dialog is answered from the
+// queues a test fills and recorded in order.
+#include "desktop/headless/headless_desktop.h"
+
 #include <sys/stat.h>
 
 #include "desktop/desktop.h"
@@ -34,28 +35,54 @@ std::string CaptionOf(HWND hwnd) {
 
 }  // namespace
 
-// ---- the defaults for desktops that do not offer these ----
-
-UINT Desktop::TrackPopupMenu(HMENU, UINT, POINT, HWND) { return 0; }
-
-void Desktop::DialogShown(HWND) {}
-
-void Desktop::RunModalDialog(HWND dialog) {
-    MSG msg;
-    while (!IsDialogEnded(dialog, nullptr)) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            if (got == 0) PostQuitMessage((int)msg.wParam);
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+HeadlessDesktop& GetHeadlessDesktop() {
+    static HeadlessDesktop headless;
+    return headless;
 }
 
-bool Desktop::GetSaveFileName(const SaveFileRequest&, std::string*, DWORD*) { return false; }
+void HeadlessDesktop::Record(ShownItem item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back(std::move(item));
+}
 
-// ---- headless ----
+int HeadlessDesktop::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    int answer = IDOK;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!messagebox_answers_.empty()) {
+            answer = messagebox_answers_.front();
+            messagebox_answers_.pop_front();
+        }
+    }
+    Record(ShownItem{"messagebox", text, caption, owner, type, answer});
+    return answer;
+}
+
+void HeadlessDesktop::QueueMessageBoxAnswer(int answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    messagebox_answers_.push_back(answer);
+}
+
+std::vector<ShownItem> HeadlessDesktop::Shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+}
+
+std::vector<ShownItem> HeadlessDesktop::TakeShown() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<ShownItem> out;
+    out.swap(shown_);
+    return out;
+}
+
+void HeadlessDesktop::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.clear();
+    messagebox_answers_.clear();
+    menu_answers_.clear();
+    dialog_scripts_.clear();
+    save_answers_.clear();
+}
 
 void HeadlessDesktop::QueueMenuAnswer(UINT command) {
     std::lock_guard<std::mutex> lock(mutex_);
