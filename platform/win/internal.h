@@ -37,7 +37,23 @@ struct Window {
 // The window table. Windows are read and changed under the table lock; window
 // procedures are always called with the lock released.
 std::recursive_mutex& TableLock();
+// Holds the table lock for its scope.
+class TableGuard {
+public:
+    TableGuard() : lock_(TableLock()) {}
+
+private:
+    std::lock_guard<std::recursive_mutex> lock_;
+};
 Window* FindWindowLocked(HWND hwnd);  // NULL when the handle is not (or no longer) a window
+// As FindWindowLocked, for calls that fail on a bad handle: NULL also sets the last
+// error to ERROR_INVALID_WINDOW_HANDLE.
+Window* LookUpWindowLocked(HWND hwnd);
+// False, with ERROR_INVALID_WINDOW_HANDLE as the last error, when hwnd is no window.
+bool CheckWindow(HWND hwnd);
+// The list a window sits in, topmost first: its parent's children, or the top-level windows.
+std::vector<HWND>& SiblingsLocked(Window* w);
+void RemoveFromList(std::vector<HWND>& list, HWND h);
 std::vector<HWND>& TopLevelWindowsLocked();  // topmost first
 // Every live window of a thread, in creation order.
 std::vector<HWND> WindowsOfThread(DWORD thread);
@@ -75,9 +91,16 @@ struct ThreadQueue {
     void Wake();
 };
 
-// The queue of a thread; create=true makes one for the calling thread.
+// The queue of a thread, or null.
 std::shared_ptr<ThreadQueue> QueueOf(DWORD thread);
+// The queue of a thread; 0 or the calling thread's id makes the caller's if it has none yet.
+std::shared_ptr<ThreadQueue> QueueForThread(DWORD thread);
 ThreadQueue& CurrentQueue();
+std::vector<std::shared_ptr<ThreadQueue>> AllQueues();
+
+// The loop's wait (loop.cpp): runs the callbacks of ready descriptors, waiting up to
+// timeout_ms (-1: no limit) for one or for a wake.
+void PollOnce(ThreadQueue& q, int timeout_ms);
 
 // Timers (timers.cpp), consulted by the loop.
 // Earliest due time of the queue's timers matching the filter, or UINT64_MAX.

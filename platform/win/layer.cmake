@@ -1,6 +1,9 @@
 target_sources(qplatform PRIVATE
   win/window.cpp
+  win/geometry.cpp
+  win/default_proc.cpp
   win/message_queue.cpp
+  win/loop.cpp
   win/paint.cpp
   win/timers.cpp
   win/clock.cpp

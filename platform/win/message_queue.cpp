@@ -1,7 +1,6 @@
-// Per-thread message queues and the message loop. A loop waits in poll(2) on its
-// eventfd (posts from any thread, clock advances), the watched descriptors and the
-// next timer deadline. Retrieval order: posted messages, WM_QUIT, WM_PAINT, WM_TIMER.
-#include <poll.h>
+// Per-thread message queues: posting, sending, and retrieval for GetMessage and
+// PeekMessage in the order posted messages, WM_QUIT, WM_PAINT, WM_TIMER. The wait
+// itself (poll(2) on the queue's eventfd and the watched descriptors) is in loop.cpp.
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 
 #include "win/clock.h"
 #include "win/internal.h"
-#include "win/loop.h"
 
 namespace qplatform::detail {
 
@@ -23,7 +21,6 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
-    int next_watch = 1;
     int clock_listener = 0;
 };
 
@@ -33,13 +30,7 @@ Registry& R() {
 }
 
 void WakeAll() {
-    std::vector<std::shared_ptr<ThreadQueue>> all;
-    {
-        std::lock_guard<std::mutex> lock(R().mutex);
-        for (auto& [id, weak] : R().queues)
-            if (auto q = weak.lock()) all.push_back(q);
-    }
-    for (auto& q : all) q->Wake();
+    for (auto& q : AllQueues()) q->Wake();
 }
 
 struct ThreadQueueHolder {
@@ -73,6 +64,19 @@ std::shared_ptr<ThreadQueue> QueueOf(DWORD thread) {
     return it == R().queues.end() ? nullptr : it->second.lock();
 }
 
+std::shared_ptr<ThreadQueue> QueueForThread(DWORD thread) {
+    if (thread == 0 || thread == GetCurrentThreadId()) return QueueOf(CurrentQueue().thread);
+    return QueueOf(thread);
+}
+
+std::vector<std::shared_ptr<ThreadQueue>> AllQueues() {
+    std::vector<std::shared_ptr<ThreadQueue>> all;
+    std::lock_guard<std::mutex> lock(R().mutex);
+    for (auto& [id, weak] : R().queues)
+        if (auto q = weak.lock()) all.push_back(q);
+    return all;
+}
+
 ThreadQueue& CurrentQueue() {
     if (!t_queue.queue) {
         auto q = std::make_shared<ThreadQueue>();
@@ -94,40 +98,6 @@ bool MessageMatches(const MSG& m, HWND filter, UINT min, UINT max) {
 }
 
 namespace {
-
-// Runs the callbacks of ready descriptors; waits up to timeout_ms (-1: no limit).
-void PollOnce(ThreadQueue& q, int timeout_ms) {
-    std::vector<pollfd> fds;
-    std::vector<int> ids;
-    fds.push_back(pollfd{q.wake_fd, POLLIN, 0});
-    ids.push_back(0);
-    {
-        std::lock_guard<std::mutex> lock(q.mutex);
-        for (auto& [id, w] : q.watches)
-            if (w.events) {
-                fds.push_back(pollfd{w.fd, w.events, 0});
-                ids.push_back(id);
-            }
-    }
-    int n = poll(fds.data(), fds.size(), timeout_ms);
-    if (n <= 0) return;
-    if (fds[0].revents & POLLIN) {
-        uint64_t count;
-        ssize_t r = read(q.wake_fd, &count, sizeof count);
-        (void)r;
-    }
-    for (size_t i = 1; i < fds.size(); ++i) {
-        if (!fds[i].revents) continue;
-        std::shared_ptr<std::function<void(short)>> cb;
-        {
-            std::lock_guard<std::mutex> lock(q.mutex);
-            auto it = q.watches.find(ids[i]);
-            if (it == q.watches.end() || !it->second.events) continue;  // removed meanwhile
-            cb = it->second.callback;
-        }
-        (*cb)(fds[i].revents);
-    }
-}
 
 bool TakePosted(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
     std::lock_guard<std::mutex> lock(q.mutex);
@@ -184,14 +154,8 @@ DWORD GetCurrentThreadId() {
 
 namespace {
 
-// The queue of a thread; the calling thread gets one made if it has none yet.
-std::shared_ptr<ThreadQueue> QueueFor(DWORD thread) {
-    if (thread == 0 || thread == GetCurrentThreadId()) return QueueOf(CurrentQueue().thread);
-    return QueueOf(thread);
-}
-
 BOOL PostTo(DWORD thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto q = QueueFor(thread);
+    auto q = QueueForThread(thread);
     if (!q) {
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
@@ -210,12 +174,9 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return PostTo(GetCurrentThreadId(), nullptr, msg, wParam, lParam);
     DWORD thread;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        TableGuard lock;
+        Window* w = LookUpWindowLocked(hwnd);
+        if (!w) return FALSE;
         thread = w->thread;
     }
     return PostTo(thread, hwnd, msg, wParam, lParam);
@@ -232,12 +193,9 @@ BOOL PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WNDPROC proc;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        TableGuard lock;
+        Window* w = LookUpWindowLocked(hwnd);
+        if (!w) return 0;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_INVALID_FUNCTION);  // sending across threads is not offered
             return 0;
@@ -259,10 +217,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !IsWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return -1;
-    }
+    if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !CheckWindow(hwnd)) return -1;
     ThreadQueue& q = CurrentQueue();
     while (!Retrieve(q, hwnd, filterMin, filterMax, true, msg)) PollOnce(q, WaitTimeout(q));
     q.last_message_time = msg->time;
@@ -301,73 +256,3 @@ LRESULT DispatchMessageA(const MSG* msg) {
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 DWORD GetMessageTime() { return CurrentQueue().last_message_time; }
-
-namespace qplatform {
-
-int WatchFd(int fd, short events, FdCallback callback, DWORD thread) {
-    std::shared_ptr<ThreadQueue> q = QueueFor(thread);
-    if (!q || fd < 0 || !callback) return 0;
-    int id;
-    {
-        std::lock_guard<std::mutex> lock(R().mutex);
-        id = R().next_watch++;
-    }
-    {
-        std::lock_guard<std::mutex> lock(q->mutex);
-        q->watches[id] = FdWatch{fd, events, std::make_shared<std::function<void(short)>>(std::move(callback))};
-    }
-    q->Wake();
-    return id;
-}
-
-namespace {
-template <typename F>
-void WithWatch(int id, F f) {
-    std::vector<std::shared_ptr<ThreadQueue>> all;
-    {
-        std::lock_guard<std::mutex> lock(R().mutex);
-        for (auto& [t, weak] : R().queues)
-            if (auto q = weak.lock()) all.push_back(q);
-    }
-    for (auto& q : all) {
-        bool found = false;
-        {
-            std::lock_guard<std::mutex> lock(q->mutex);
-            auto it = q->watches.find(id);
-            if (it != q->watches.end()) {
-                f(q->watches, it);
-                found = true;
-            }
-        }
-        if (found) {
-            q->Wake();
-            return;
-        }
-    }
-}
-}  // namespace
-
-void SetWatchEvents(int id, short events) {
-    WithWatch(id, [&](auto&, auto it) { it->second.events = events; });
-}
-
-void UnwatchFd(int id) {
-    WithWatch(id, [&](auto& map, auto it) { map.erase(it); });
-}
-
-int PumpPendingMessages() {
-    int count = 0;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the real loop
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace qplatform

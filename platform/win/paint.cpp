@@ -23,7 +23,7 @@ HWND FindWindowNeedingPaint(DWORD thread, HWND filter) {
         if (filter && h != filter && !IsChild(filter, h)) continue;
         bool needs;
         {
-            std::lock_guard<std::recursive_mutex> lock(TableLock());
+            TableGuard lock;
             Window* w = FindWindowLocked(h);
             needs = w && w->has_update && !w->destroying;
         }
@@ -39,12 +39,9 @@ using namespace qplatform::detail;
 BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
     DWORD thread;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        TableGuard lock;
+        Window* w = LookUpWindowLocked(hwnd);
+        if (!w) return FALSE;
         RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         RECT r = client;
         if (rect && !IntersectRect(&r, rect, &client)) return TRUE;  // nothing of it is inside
@@ -60,7 +57,7 @@ BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND hwnd, LPCRECT rect) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     if (!w) return FALSE;
     if (!w->has_update) return TRUE;
@@ -75,7 +72,7 @@ BOOL ValidateRect(HWND hwnd, LPCRECT rect) {
 }
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     if (!w) return FALSE;
     if (rect) {
@@ -88,7 +85,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
 BOOL UpdateWindow(HWND hwnd) {
     bool needs;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        TableGuard lock;
         Window* w = FindWindowLocked(hwnd);
         if (!w) return FALSE;
         needs = w->has_update;
@@ -102,7 +99,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     *paint = PAINTSTRUCT{};
     bool erase;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        TableGuard lock;
         Window* w = FindWindowLocked(hwnd);
         if (!w) return nullptr;
         paint->rcPaint = w->has_update ? w->update : RECT{0, 0, 0, 0};

@@ -67,16 +67,10 @@ using namespace qplatform::detail;
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     std::shared_ptr<ThreadQueue> q;
-    if (hwnd) {
-        DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
-        if (!thread) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        if (thread != GetCurrentThreadId()) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // a window's timers belong to its thread
-            return 0;
-        }
+    // A window's timers belong to its thread: another thread's window counts as none.
+    if (hwnd && (!CheckWindow(hwnd) || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
     }
     q = QueueOf(CurrentQueue().thread);
     UINT period = ClampPeriod(elapseMs);

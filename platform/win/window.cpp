@@ -1,5 +1,6 @@
-// Window objects: classes, creation and destruction, the window tree, geometry,
-// visibility, text, focus and the default window procedure.
+// Window objects: classes, creation and destruction, the window tree, window data,
+// text, focus and visibility. Geometry is in geometry.cpp, the default window
+// procedure in default_proc.cpp.
 #include <strings.h>
 #include <unistd.h>
 
@@ -44,7 +45,9 @@ thread_local WindowCreateHook t_create_hook = nullptr;
 thread_local void* t_create_context = nullptr;
 thread_local HWND t_focus = nullptr;
 
-void ListRemove(std::vector<HWND>& list, HWND h) {
+}  // namespace
+
+void RemoveFromList(std::vector<HWND>& list, HWND h) {
     list.erase(std::remove(list.begin(), list.end(), h), list.end());
 }
 
@@ -55,8 +58,6 @@ std::vector<HWND>& SiblingsLocked(Window* w) {
     return T().top_level;
 }
 
-}  // namespace
-
 std::recursive_mutex& TableLock() { return T().lock; }
 
 Window* FindWindowLocked(HWND hwnd) {
@@ -64,10 +65,21 @@ Window* FindWindowLocked(HWND hwnd) {
     return it == T().windows.end() ? nullptr : it->second.get();
 }
 
+Window* LookUpWindowLocked(HWND hwnd) {
+    Window* w = FindWindowLocked(hwnd);
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
+bool CheckWindow(HWND hwnd) {
+    TableGuard lock;
+    return LookUpWindowLocked(hwnd) != nullptr;
+}
+
 std::vector<HWND>& TopLevelWindowsLocked() { return T().top_level; }
 
 std::vector<HWND> WindowsOfThread(DWORD thread) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     std::vector<std::pair<uintptr_t, HWND>> found;
     for (auto& [key, w] : T().windows)
         if (w->thread == thread) found.emplace_back(key, w->handle);
@@ -78,7 +90,7 @@ std::vector<HWND> WindowsOfThread(DWORD thread) {
 }
 
 WNDPROC WindowProcOf(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     return w ? w->proc : nullptr;
 }
@@ -97,7 +109,7 @@ UINT RegisterClassA(const WNDCLASSA* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     std::string name = Lower(wc->lpszClassName);
     for (auto& c : T().classes)
         if (c.name == name) {
@@ -114,7 +126,7 @@ UINT RegisterClassA(const WNDCLASSA* wc) {
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     std::string name = Lower(className);
     auto& cs = T().classes;
     auto it = std::find_if(cs.begin(), cs.end(), [&](const ClassInfo& c) { return c.name == name; });
@@ -131,7 +143,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      LPVOID param) {
     HWND hwnd;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        TableGuard lock;
         std::string name = Lower(className);
         auto& cs = T().classes;
         auto cls = std::find_if(cs.begin(), cs.end(), [&](const ClassInfo& c) { return c.name == name; });
@@ -139,11 +151,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
         }
-        Window* parent_window = FindWindowLocked(parent);
-        if ((parent || (style & WS_CHILD)) && !parent_window) {  // a child needs a parent; an owner must exist
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return nullptr;
-        }
+        // A child needs a parent; an owner must exist.
+        Window* parent_window = (parent || (style & WS_CHILD)) ? LookUpWindowLocked(parent) : nullptr;
+        if ((parent || (style & WS_CHILD)) && !parent_window) return nullptr;
         if (x == CW_USEDEFAULT) x = y = 0;
         if (width == CW_USEDEFAULT) width = height = 0;
         auto w = std::make_unique<Window>();
@@ -196,13 +206,13 @@ void DestroyTree(HWND hwnd) {
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        TableGuard lock;
         if (Window* w = FindWindowLocked(hwnd)) children = w->children;
     }
     for (HWND c : children)
         if (IsWindow(c)) {
             {
-                std::lock_guard<std::recursive_mutex> lock(TableLock());
+                TableGuard lock;
                 if (Window* cw = FindWindowLocked(c)) cw->destroying = true;
             }
             DestroyTree(c);
@@ -211,11 +221,11 @@ void DestroyTree(HWND hwnd) {
     RemoveTimersOfWindow(hwnd);
     if (auto gone = qplatform::GetPaintSeam().window_destroyed) gone(hwnd);
     if (t_focus == hwnd) t_focus = nullptr;
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     if (!w) return;
-    ListRemove(SiblingsLocked(w), hwnd);
-    ListRemove(T().top_level, hwnd);
+    RemoveFromList(SiblingsLocked(w), hwnd);
+    RemoveFromList(T().top_level, hwnd);
     // Owned top-level windows lose their owner.
     for (auto& [key, other] : T().windows)
         if (!(other->style & WS_CHILD) && other->parent == hwnd) other->parent = nullptr;
@@ -226,12 +236,9 @@ void DestroyTree(HWND hwnd) {
 
 BOOL DestroyWindow(HWND hwnd) {
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        TableGuard lock;
+        Window* w = LookUpWindowLocked(hwnd);
+        if (!w) return FALSE;
         if (w->thread != GetCurrentThreadId()) {
             SetLastError(ERROR_INVALID_FUNCTION);  // only the owning thread destroys a window
             return FALSE;
@@ -245,12 +252,12 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     return FindWindowLocked(hwnd) != nullptr;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     while (w) {
         if (!(w->style & WS_VISIBLE)) return FALSE;
@@ -261,7 +268,7 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     while (w && (w->style & WS_CHILD)) {
         if (w->parent == parent) return TRUE;
@@ -271,18 +278,15 @@ BOOL IsChild(HWND parent, HWND hwnd) {
 }
 
 HWND GetParent(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     return w ? w->parent : nullptr;
 }
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    TableGuard lock;
+    Window* w = LookUpWindowLocked(hwnd);
+    if (!w) return nullptr;
     switch (cmd) {
     case GW_CHILD:
         return w->children.empty() ? nullptr : w->children.front();
@@ -302,13 +306,13 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
 }
 
 int GetDlgCtrlID(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     return w ? static_cast<int>(w->id) : 0;
 }
 
 HWND GetDlgItem(HWND parent, int id) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* p = FindWindowLocked(parent);
     if (!p) return nullptr;
     for (HWND c : p->children)
@@ -317,12 +321,9 @@ HWND GetDlgItem(HWND parent, int id) {
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    TableGuard lock;
+    Window* w = LookUpWindowLocked(hwnd);
+    if (!w) return 0;
     switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
@@ -335,12 +336,9 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    TableGuard lock;
+    Window* w = LookUpWindowLocked(hwnd);
+    if (!w) return 0;
     LONG_PTR old = 0;
     switch (index) {
     case GWLP_WNDPROC:
@@ -365,7 +363,7 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     if (!w) return 0;
     if (processId) *processId = static_cast<DWORD>(getpid());
@@ -385,7 +383,7 @@ int GetWindowTextLengthA(HWND hwnd) { return static_cast<int>(SendMessageA(hwnd,
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     BOOL wasDisabled;
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        TableGuard lock;
         Window* w = FindWindowLocked(hwnd);
         if (!w) return FALSE;
         wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
@@ -398,16 +396,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
+    TableGuard lock;
     Window* w = FindWindowLocked(hwnd);
     return w && !(w->style & WS_DISABLED);
 }
 
 HWND SetFocus(HWND hwnd) {
-    if (hwnd && !IsWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
+    if (hwnd && !CheckWindow(hwnd)) return nullptr;
     HWND old = t_focus;
     if (old == hwnd) return old;
     t_focus = hwnd;
@@ -418,81 +413,18 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return (t_focus && IsWindow(t_focus)) ? t_focus : nullptr; }
 
-// ---- geometry ----
-
-namespace {
-
-// Screen position of the window's client origin.
-bool ClientOriginLocked(HWND hwnd, POINT* origin) {
-    Window* w = FindWindowLocked(hwnd);
-    if (!w) return false;
-    LONG x = 0, y = 0;
-    while (w) {
-        x += w->rect.left;
-        y += w->rect.top;
-        if (!(w->style & WS_CHILD)) break;
-        w = FindWindowLocked(w->parent);
-    }
-    origin->x = x;
-    origin->y = y;
-    return true;
-}
-
-}  // namespace
-
-BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    Window* w = FindWindowLocked(hwnd);
-    if (!w || !rect) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    return TRUE;
-}
-
-BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    Window* w = FindWindowLocked(hwnd);
-    POINT o;
-    if (!w || !rect || !ClientOriginLocked(hwnd, &o)) return FALSE;
-    *rect = RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
-    return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    POINT o;
-    if (!point || !ClientOriginLocked(hwnd, &o)) return FALSE;
-    point->x += o.x;
-    point->y += o.y;
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
-    std::lock_guard<std::recursive_mutex> lock(TableLock());
-    POINT o;
-    if (!point || !ClientOriginLocked(hwnd, &o)) return FALSE;
-    point->x -= o.x;
-    point->y -= o.y;
-    return TRUE;
-}
-
 BOOL ShowWindow(HWND hwnd, int cmd) {
     bool was, now = (cmd != SW_HIDE);
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        TableGuard lock;
+        Window* w = LookUpWindowLocked(hwnd);
+        if (!w) return FALSE;
         was = (w->style & WS_VISIBLE) != 0;
     }
     if (was == now) return was ? TRUE : FALSE;
     SendMessageA(hwnd, WM_SHOWWINDOW, now ? TRUE : FALSE, 0);
     {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
+        TableGuard lock;
         Window* w = FindWindowLocked(hwnd);
         if (!w) return was ? TRUE : FALSE;
         if (now) w->style |= WS_VISIBLE;
@@ -514,110 +446,4 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (t_focus == hwnd || (t_focus && IsChild(hwnd, t_focus))) t_focus = nullptr;
     }
     return was ? TRUE : FALSE;
-}
-
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    bool moved = false, sized = false;
-    RECT nr;
-    {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        nr = w->rect;
-        if (!(flags & SWP_NOMOVE)) {
-            moved = (x != nr.left || y != nr.top);
-            LONG width = nr.right - nr.left, height = nr.bottom - nr.top;
-            nr = RECT{x, y, x + width, y + height};
-        }
-        if (!(flags & SWP_NOSIZE)) {
-            cx = std::max(cx, 0);
-            cy = std::max(cy, 0);
-            sized = (cx != nr.right - nr.left || cy != nr.bottom - nr.top);
-            nr.right = nr.left + cx;
-            nr.bottom = nr.top + cy;
-        }
-        w->rect = nr;
-        if (!(flags & SWP_NOZORDER)) {
-            auto& sib = SiblingsLocked(w);
-            ListRemove(sib, hwnd);
-            if (insertAfter == HWND_BOTTOM) {
-                sib.push_back(hwnd);
-            } else {
-                auto it = std::find(sib.begin(), sib.end(), insertAfter);
-                sib.insert(it == sib.end() ? sib.begin() : it + 1, hwnd);
-            }
-        }
-    }
-    if (moved) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(nr.left, nr.top));
-    if (sized) SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(nr.right - nr.left, nr.bottom - nr.top));
-    if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
-    if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-    if ((moved || sized) && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-}
-
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | (repaint ? 0 : SWP_NOREDRAW));
-}
-
-// ---- messages handled by default ----
-
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_SETTEXT: {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        if (!w) return FALSE;
-        const char* text = reinterpret_cast<const char*>(lParam);
-        w->text = text ? text : "";
-        return TRUE;
-    }
-    case WM_GETTEXT: {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        char* buffer = reinterpret_cast<char*>(lParam);
-        if (!w || !buffer || wParam == 0) return 0;
-        size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
-        memcpy(buffer, w->text.data(), n);
-        buffer[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH: {
-        std::lock_guard<std::recursive_mutex> lock(TableLock());
-        Window* w = FindWindowLocked(hwnd);
-        return w ? static_cast<LRESULT>(w->text.size()) : 0;
-    }
-    case WM_RBUTTONUP: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ClientToScreen(hwnd, &pt);
-        SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(pt.x, pt.y));
-        return 0;
-    }
-    case WM_CONTEXTMENU: {
-        // A child that does not handle it hands it to its parent.
-        if ((GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) && GetParent(hwnd))
-            return SendMessageA(GetParent(hwnd), WM_CONTEXTMENU, wParam, lParam);
-        return 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }

@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 #include "win/win.h"
 #include "winsock/socket_seam.h"
 

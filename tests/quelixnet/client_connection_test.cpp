@@ -5,7 +5,7 @@
 #include "desktop/desktop.h"
 #include "desktop/headless/headless_desktop.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace client_test {
 namespace {

@@ -3,7 +3,7 @@
 #include "desktop/headless/headless_desktop.h"
 #include "mfc/wnd.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace client_test {
 

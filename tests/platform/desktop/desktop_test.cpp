@@ -11,7 +11,7 @@
 #include "desktop/resources.h"
 #include "mfc/mfc.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 #include "win/system.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gdi_fixture.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 #include "win/system.h"
 
 using gditest::CountColour;

@@ -5,7 +5,7 @@
 
 #include "mfc/mfc.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/headless/headless_desktop.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 #include "win/system.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 #include "win/win.h"
 
 struct Received {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace testing_peer {
 namespace {

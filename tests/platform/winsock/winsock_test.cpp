@@ -8,7 +8,7 @@
 
 #include "loopback_peer.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

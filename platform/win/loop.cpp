@@ -1,0 +1,114 @@
+// The message loop's wait: poll(2) on the queue's eventfd (posts from any thread,
+// clock advances) and the descriptors other layers watch, with their callbacks run
+// on the owning thread.
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "win/internal.h"
+#include "win/loop_seam.h"
+
+namespace qplatform::detail {
+
+// Runs the callbacks of ready descriptors; waits up to timeout_ms (-1: no limit).
+void PollOnce(ThreadQueue& q, int timeout_ms) {
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    fds.push_back(pollfd{q.wake_fd, POLLIN, 0});
+    ids.push_back(0);
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        for (auto& [id, w] : q.watches)
+            if (w.events) {
+                fds.push_back(pollfd{w.fd, w.events, 0});
+                ids.push_back(id);
+            }
+    }
+    int n = poll(fds.data(), fds.size(), timeout_ms);
+    if (n <= 0) return;
+    if (fds[0].revents & POLLIN) {
+        uint64_t count;
+        ssize_t r = read(q.wake_fd, &count, sizeof count);
+        (void)r;
+    }
+    for (size_t i = 1; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        std::shared_ptr<std::function<void(short)>> cb;
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            auto it = q.watches.find(ids[i]);
+            if (it == q.watches.end() || !it->second.events) continue;  // removed meanwhile
+            cb = it->second.callback;
+        }
+        (*cb)(fds[i].revents);
+    }
+}
+
+}  // namespace qplatform::detail
+
+using namespace qplatform::detail;
+
+namespace {
+std::atomic<int> g_next_watch{1};
+}  // namespace
+
+namespace qplatform {
+
+int WatchFd(int fd, short events, FdCallback callback, DWORD thread) {
+    std::shared_ptr<ThreadQueue> q = QueueForThread(thread);
+    if (!q || fd < 0 || !callback) return 0;
+    int id = g_next_watch++;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->watches[id] = FdWatch{fd, events, std::make_shared<std::function<void(short)>>(std::move(callback))};
+    }
+    q->Wake();
+    return id;
+}
+
+namespace {
+template <typename F>
+void WithWatch(int id, F f) {
+    for (auto& q : AllQueues()) {
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(q->mutex);
+            auto it = q->watches.find(id);
+            if (it != q->watches.end()) {
+                f(q->watches, it);
+                found = true;
+            }
+        }
+        if (found) {
+            q->Wake();
+            return;
+        }
+    }
+}
+}  // namespace
+
+void SetWatchEvents(int id, short events) {
+    WithWatch(id, [&](auto&, auto it) { it->second.events = events; });
+}
+
+void UnwatchFd(int id) {
+    WithWatch(id, [&](auto& map, auto it) { map.erase(it); });
+}
+
+int PumpPendingMessages() {
+    int count = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the real loop
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace qplatform
