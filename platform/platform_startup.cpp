@@ -3,12 +3,16 @@
 #include <mutex>
 
 #include "desktop/headless/headless_desktop.h"
+#include "win/paint_seam.h"
+#include "winsock/socket_seam.h"
 
 namespace qplatform {
 
 void StartPlatform() {
     static std::once_flag once;
     std::call_once(once, [] {
+        SetPaintSeam(GdiPaintBackend());
+        winsock::SetSocketSeam(BsdSocketBackend());
         SetDefaultDesktop(&GetHeadlessDesktop());
     });
 }

@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "desktop/dialog.h"
-#include "platform_startup.h"
 
 namespace qplatform {
 
@@ -14,14 +13,10 @@ std::atomic<Desktop*> g_installed{nullptr};
 std::atomic<Desktop*> g_default{nullptr};
 }  // namespace
 
+// Start-up set the default before any module or host could ask.
 Desktop& GetDesktop() {
     Desktop* d = g_installed.load();
-    if (!d) d = g_default.load();
-    if (!d) {
-        StartPlatform();
-        d = g_default.load();
-    }
-    return *d;
+    return d ? *d : *g_default.load();
 }
 
 void SetDesktop(Desktop* desktop) { g_installed.store(desktop); }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "gdi/internal.h"
+#include "platform_startup.h"
 #include "win/paint_seam.h"
 
 namespace qplatform::gdi {
@@ -77,19 +78,17 @@ void WindowDestroyed(HWND hwnd) {
 HDC AcquireForPaint(HWND hwnd) { return GetDC(hwnd); }
 void ReleaseForPaint(HWND hwnd, HDC hdc) { ReleaseDC(hwnd, hdc); }
 
-// The windows layer paints through these from the moment the library is loaded.
-[[maybe_unused]] const bool g_seam_installed = [] {
-    PaintSeam seam;
-    seam.acquire_window_dc = &AcquireForPaint;
-    seam.release_window_dc = &ReleaseForPaint;
-    seam.window_destroyed = &WindowDestroyed;
-    SetPaintSeam(seam);
-    return true;
-}();
-
 }  // namespace
 
 }  // namespace qplatform::gdi
+
+qplatform::PaintSeam qplatform::GdiPaintBackend() {
+    PaintSeam seam;
+    seam.acquire_window_dc = &gdi::AcquireForPaint;
+    seam.release_window_dc = &gdi::ReleaseForPaint;
+    seam.window_destroyed = &gdi::WindowDestroyed;
+    return seam;
+}
 
 using namespace qplatform::gdi;
 

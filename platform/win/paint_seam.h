@@ -1,6 +1,7 @@
-// Where the windows layer hands painting to the GDI layer: BeginPaint and EndPaint
-// take their device context from here. Until a GDI layer fills the seam, painting
-// works without a device context (hdc is NULL).
+// The paint seam: where the windows layer hands painting to the GDI layer. BeginPaint
+// and EndPaint take their device context from here, and a destroyed window's
+// surfaces go. Filled by the GDI layer (gdi/window_dc.cpp), installed at platform
+// start-up; while it is empty, painting works without a device context (hdc NULL).
 #pragma once
 
 #include "win/win.h"

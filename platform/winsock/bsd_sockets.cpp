@@ -17,6 +17,7 @@
 
 #include "win/clock.h"
 #include "win/loop_seam.h"
+#include "platform_startup.h"
 #include "win/win.h"
 #include "winsock/socket_seam.h"
 
@@ -257,7 +258,7 @@ bool IsHostName(const char* name) {
     return true;
 }
 
-}  // namespace
+// ---- the seam ----
 
 int CreateSocket(Kind kind, uintptr_t* handle) {
     const int fd = ::socket(AF_INET, (kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
@@ -415,4 +416,22 @@ int ResolveName(const char* name, std::vector<uint32_t>* addresses) {
     return addresses->empty() ? 11004 : 0;  // WSANO_DATA
 }
 
+}  // namespace
+
 }  // namespace qplatform::winsock
+
+qplatform::winsock::SocketSeam qplatform::BsdSocketBackend() {
+    winsock::SocketSeam seam;
+    seam.CreateSocket = &winsock::CreateSocket;
+    seam.BindSocket = &winsock::BindSocket;
+    seam.SetReceiveBufferSize = &winsock::SetReceiveBufferSize;
+    seam.ConnectSocket = &winsock::ConnectSocket;
+    seam.SendBytes = &winsock::SendBytes;
+    seam.ReceiveBytes = &winsock::ReceiveBytes;
+    seam.CloseSocket = &winsock::CloseSocket;
+    seam.SelectEvents = &winsock::SelectEvents;
+    seam.ParseDotted = &winsock::ParseDotted;
+    seam.FormatDotted = &winsock::FormatDotted;
+    seam.ResolveName = &winsock::ResolveName;
+    return seam;
+}

@@ -14,6 +14,17 @@ namespace ws = qplatform::winsock;
 static_assert(ws::kFdRead == FD_READ && ws::kFdConnect == FD_CONNECT && ws::kFdClose == FD_CLOSE);
 static_assert(sizeof(sockaddr_in) == 16 && sizeof(in_addr) == 4);
 
+namespace qplatform::winsock {
+
+namespace {
+SocketSeam g_seam;
+}  // namespace
+
+void SetSocketSeam(const SocketSeam& seam) { g_seam = seam; }
+const SocketSeam& Sockets() { return g_seam; }
+
+}  // namespace qplatform::winsock
+
 namespace {
 
 std::atomic<int> g_startups{0};
@@ -87,19 +98,19 @@ void WSASetLastError(int error) { SetLastError(static_cast<DWORD>(error)); }
 
 ULONG inet_addr(const char* text) {
     uint32_t address;
-    return ws::ParseDotted(text, &address) ? address : INADDR_NONE;
+    return ws::Sockets().ParseDotted(text, &address) ? address : INADDR_NONE;
 }
 
 char* inet_ntoa(in_addr address) {
     thread_local char text[16];
-    ws::FormatDotted(address.s_addr, text);
+    ws::Sockets().FormatDotted(address.s_addr, text);
     return text;
 }
 
 hostent* gethostbyname(const char* name) {
     if (!Started()) return nullptr;
     std::vector<uint32_t> found;
-    if (int err = ws::ResolveName(name, &found)) {
+    if (int err = ws::Sockets().ResolveName(name, &found)) {
         WSASetLastError(err);
         return nullptr;
     }
@@ -134,7 +145,7 @@ SOCKET socket(int af, int type, int protocol) {
         return INVALID_SOCKET;
     }
     uintptr_t handle = 0;
-    if (int err = ws::CreateSocket(kind, &handle)) {
+    if (int err = ws::Sockets().CreateSocket(kind, &handle)) {
         WSASetLastError(err);
         return INVALID_SOCKET;
     }
@@ -145,7 +156,7 @@ int bind(SOCKET s, const sockaddr* name, int namelen) {
     uint32_t address;
     uint16_t port;
     if (!TakeAddress(name, namelen, &address, &port)) return SOCKET_ERROR;
-    return Result(ws::BindSocket(s, address, port));
+    return Result(ws::Sockets().BindSocket(s, address, port));
 }
 
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {
@@ -153,21 +164,21 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
     if (optval == nullptr || optlen < static_cast<int>(sizeof(int))) return Result(WSAEFAULT);
     int bytes;
     std::memcpy(&bytes, optval, sizeof bytes);
-    return Result(ws::SetReceiveBufferSize(s, bytes));
+    return Result(ws::Sockets().SetReceiveBufferSize(s, bytes));
 }
 
 int connect(SOCKET s, const sockaddr* name, int namelen) {
     uint32_t address;
     uint16_t port;
     if (!TakeAddress(name, namelen, &address, &port)) return SOCKET_ERROR;
-    return Result(ws::ConnectSocket(s, address, port));
+    return Result(ws::Sockets().ConnectSocket(s, address, port));
 }
 
 int send(SOCKET s, const char* buf, int len, int flags) {
     if (flags != 0) return Result(WSAEOPNOTSUPP);
     if (buf == nullptr && len > 0) return Result(WSAEFAULT);
     int sent = 0;
-    if (int err = ws::SendBytes(s, buf, len, &sent)) return Result(err);
+    if (int err = ws::Sockets().SendBytes(s, buf, len, &sent)) return Result(err);
     return sent;
 }
 
@@ -175,12 +186,12 @@ int recv(SOCKET s, char* buf, int len, int flags) {
     if (flags != 0 && flags != MSG_PEEK) return Result(WSAEOPNOTSUPP);
     if (buf == nullptr && len > 0) return Result(WSAEFAULT);
     int received = 0;
-    if (int err = ws::ReceiveBytes(s, buf, len, flags == MSG_PEEK, &received)) return Result(err);
+    if (int err = ws::Sockets().ReceiveBytes(s, buf, len, flags == MSG_PEEK, &received)) return Result(err);
     return received;
 }
 
-int closesocket(SOCKET s) { return Result(ws::CloseSocket(s)); }
+int closesocket(SOCKET s) { return Result(ws::Sockets().CloseSocket(s)); }
 
 int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT msg, LONG events) {
-    return Result(ws::SelectEvents(s, hwnd, msg, events));
+    return Result(ws::Sockets().SelectEvents(s, hwnd, msg, events));
 }

@@ -78,6 +78,32 @@ TEST(DesktopTest, HeadlessMessageBoxesAreRecordedInOrderAndAnsweredFromTheQueue)
     EXPECT_TRUE(desk.Shown().empty());
 }
 
+// A host's own desktop takes the boxes; removing it brings the headless one back.
+TEST(DesktopTest, AnInstalledDesktopShowsTheBoxesUntilRemoved) {
+    struct Answering : qplatform::Desktop {
+        std::vector<std::string> texts;
+        int MessageBox(HWND, const std::string& text, const std::string&, UINT) override {
+            texts.push_back(text);
+            return IDNO;
+        }
+    } host;
+    Headless().Clear();
+    qplatform::SetDesktop(&host);
+    EXPECT_EQ(MessageBoxA(nullptr, "to the host", "Quelix", MB_YESNO), IDNO);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kSaveCommand, "Save to File");
+    Headless().QueueMenuAnswer(kSaveCommand);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr), 0) << "a desktop without menus dismisses them";
+    DestroyMenu(menu);
+    qplatform::SetDesktop(nullptr);
+    EXPECT_EQ(MessageBoxA(nullptr, "headless again", "Quelix", MB_OK), IDOK);
+    EXPECT_EQ(host.texts, std::vector<std::string>{"to the host"});
+    auto shown = Headless().TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "headless again");
+    Headless().Clear();
+}
+
 TEST(MessageBoxTest, AfxMessageBoxShowsTheStringWithTheModuleName) {
     Headless().Clear();
     EXPECT_EQ(AfxMessageBox(kNothingToSave, MB_OK), IDOK);

@@ -9,6 +9,7 @@
 #include "loopback_peer.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
+#include "winsock/socket_seam.h"
 
 namespace {
 
@@ -316,6 +317,24 @@ TEST_F(WinsockTest, SelectingNoEventsStopsNotifications) {
     ASSERT_TRUE(PumpUntil([] { return Count(FD_READ) == 1; })) << "data already waiting is announced";
     EXPECT_EQ(WSAAsyncSelect(s_, nullptr, WM_SOCKET_EVENT, FD_READ), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+}
+
+// The calls reach whichever backend is installed; a fake one sees them and its errors come back.
+TEST(SocketSeamTest, AnInstalledBackendServesTheCallsUntilTheDefaultReturns) {
+    namespace ws = qplatform::winsock;
+    const ws::SocketSeam bsd = ws::Sockets();
+    ws::SocketSeam fake = bsd;
+    fake.CreateSocket = [](ws::Kind, uintptr_t*) { return WSAEMFILE; };
+    ws::SetSocketSeam(fake);
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    EXPECT_EQ(socket(AF_INET, SOCK_STREAM, 0), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAEMFILE);
+    ws::SetSocketSeam(bsd);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_NE(s, INVALID_SOCKET);
+    closesocket(s);
+    WSACleanup();
 }
 
 }  // namespace
