@@ -1,5 +1,8 @@
 // Fills, block copies and the stretching of device-independent pictures.
 #include <pixman.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -9,16 +12,6 @@
 namespace qplatform::gdi {
 
 namespace {
-
-pixman_image_t* Wrap(Surface& s) {
-    return pixman_image_create_bits(PIXMAN_x8r8g8b8, s.width, s.height, s.px.data(), s.width * 4);
-}
-
-// pixman may fill the unused top byte; surfaces keep it zero.
-void ClearUnusedByte(Surface& s, const RECT& r) {
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) s.px[(size_t)y * s.width + x] &= 0xFFFFFF;
-}
 
 // Destination rectangle (DC coordinates) in surface coordinates, cut to the clip.
 bool DestRect(const DC& dc, const RECT& clip, int x, int y, int w, int h, RECT* out) {
@@ -37,10 +30,6 @@ struct Dib {
 
     // Top-down row t of the picture.
     const uint8_t* Row(int t) const { return bits + stride * (size_t)(bottom_up ? height - 1 - t : t); }
-    uint32_t Pixel(int x, int t) const {
-        const uint8_t* p = Row(t) + (size_t)x * bytes_per_pixel;
-        return ((uint32_t)p[2] << 16) | ((uint32_t)p[1] << 8) | p[0];
-    }
 };
 
 bool ReadDib(const void* bits, const BITMAPINFO* info, Dib* out) {
@@ -57,56 +46,239 @@ bool ReadDib(const void* bits, const BITMAPINFO* info, Dib* out) {
     return true;
 }
 
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Pixels of 24-bit rows from three words per four pixels, each group within its own 12 bytes.
+int ConvertRow24Plain(const uint8_t* in, int n, uint32_t* out) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4, in += 12) {
+        uint32_t a = Load32(in), b = Load32(in + 4), c = Load32(in + 8);
+        out[i] = a & 0xFFFFFF;
+        out[i + 1] = (a >> 24) | ((b & 0xFFFF) << 8);
+        out[i + 2] = (b >> 16) | ((c & 0xFF) << 16);
+        out[i + 3] = c >> 8;
+    }
+    return i;
+}
+
+#if defined(__x86_64__)
+// The same with one byte shuffle per four pixels. Each 16-byte load uses 12 bytes, so it
+// stops while 16 bytes remain in the row.
+__attribute__((target("ssse3"))) int ConvertRow24Shuffle(const uint8_t* in, int n, uint32_t* out) {
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int i = 0;
+    for (; i + 6 <= n; i += 4, in += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order));
+    return i;
+}
+#endif
+
+// n pixels of a picture row (blue, green, red bytes) as surface pixels.
+void ConvertRow(const uint8_t* in, int bytes_per_pixel, int n, uint32_t* out) {
+    if (bytes_per_pixel == 4) {
+        for (int i = 0; i < n; ++i) out[i] = Load32(in + 4 * i) & 0xFFFFFF;
+        return;
+    }
+#if defined(__x86_64__)
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    int i = shuffle ? ConvertRow24Shuffle(in, n, out) : 0;
+#else
+    int i = 0;
+#endif
+    i += ConvertRow24Plain(in + 3 * i, n - i, out + i);
+    for (in += 3 * i; i < n; ++i, in += 3) out[i] = ((uint32_t)in[2] << 16) | ((uint32_t)in[1] << 8) | in[0];
+}
+
+// Which source pixels feed each destination pixel along one axis: the source run
+// [s0, s0 + sn) onto the destination run [d0, d0 + dn), for destinations [lo, hi).
+// The tables are kept while the geometry stays, as it does from frame to frame.
+struct Axis {
+    constexpr static int kOne = 1 << 14;  // the weight of a whole source pixel
+    int key[5] = {-1, -1, -1, -1, -1};
+    std::vector<int> nearest;  // the source pixel under each destination pixel's centre
+    bool area = false;         // the tables below are built
+    bool single = true;        // every destination pixel lies within one source pixel
+    int taps = 1;              // the most source pixels one destination pixel covers
+    std::vector<int> first;    // the first of them
+    std::vector<int> count;
+    std::vector<uint16_t> weight;  // taps per destination, kOne in all
+
+    void Build(int s0, int sn, int d0, int dn, int lo, int hi, bool with_area) {
+        int k[5] = {s0, sn, d0, dn, lo};
+        if (std::equal(k, k + 5, key) && (int)nearest.size() == hi - lo && (area || !with_area)) return;
+        std::copy(k, k + 5, key);
+        const int n = hi - lo;
+        nearest.resize(n);
+        // centre of destination i: (2i + 1) sn / (2 dn), stepped without dividing
+        const int64_t den = 2 * (int64_t)dn, step = 2 * (int64_t)sn;
+        int64_t num = (2 * (int64_t)(lo - d0) + 1) * sn;
+        int64_t q = num / den, r = num % den;
+        const int64_t sq = step / den, sr = step % den;
+        for (int i = 0; i < n; ++i) {
+            nearest[i] = s0 + (int)q;
+            q += sq;
+            r += sr;
+            if (r >= den) {
+                ++q;
+                r -= den;
+            }
+        }
+        area = false;
+        if (with_area) BuildArea(s0, sn, d0, dn, lo, hi);
+    }
+
+private:
+    // Destination i covers [i sn, (i + 1) sn) in units where source pixel k is [k dn, (k + 1) dn).
+    void BuildArea(int s0, int sn, int d0, int dn, int lo, int hi) {
+        const int n = hi - lo;
+        taps = (int)(((int64_t)sn + dn - 1) / dn) + 1;
+        first.resize(n);
+        count.resize(n);
+        weight.assign((size_t)n * taps, 0);
+        single = true;
+        for (int i = 0; i < n; ++i) {
+            int64_t a = (int64_t)(lo - d0 + i) * sn, b = a + sn;
+            int64_t k0 = a / dn, k1 = (b + dn - 1) / dn;
+            first[i] = s0 + (int)k0;
+            count[i] = (int)(k1 - k0);
+            single = single && count[i] == 1;
+            uint16_t* w = &weight[(size_t)i * taps];
+            int total = 0, biggest = 0;
+            for (int64_t kk = k0; kk < k1; ++kk) {
+                int64_t cover = std::min(b, (kk + 1) * dn) - std::max(a, kk * dn);
+                int j = (int)(kk - k0);
+                w[j] = (uint16_t)((cover * kOne + sn / 2) / sn);
+                total += w[j];
+                if (w[j] > w[biggest]) biggest = j;
+            }
+            w[biggest] = (uint16_t)(w[biggest] + kOne - total);
+        }
+        area = true;
+    }
+};
+
+// What the stretches keep from call to call (under the drawing lock): nothing is
+// allocated once a geometry has been seen.
+struct StretchState {
+    Axis x, y;
+    std::vector<uint32_t> line;       // one source row as surface pixels
+    std::vector<uint64_t> sums;       // rows averaged across, four 16-bit channels a pixel
+    std::vector<int> sum_rows;        // which source row each of them holds
+    std::vector<uint32_t> acc;        // a destination row's channels being added down
+};
+
+StretchState& Scratch() {
+    static auto* s = new StretchState;
+    return *s;
+}
+
 // Each destination pixel takes the source pixel under its centre.
 void StretchNearest(const Dib& dib, int sx, int st, int sw, int sh, int dx, int dy, int dw, int dh,
-                    const RECT& cut, Surface& s) {
+                    const RECT& cut, Surface& s, StretchState& st8) {
+    const int n = cut.right - cut.left;
+    const int bpp = dib.bytes_per_pixel;
+    st8.x.Build(sx, sw, dx, dw, cut.left, cut.right, false);
+    st8.y.Build(st, sh, dy, dh, cut.top, cut.bottom, false);
+    const int* cols = st8.x.nearest.data();
+    const bool straight = sw == dw;  // column i is source column first + i
+    const int first = cols[0];
+    const int span = cols[n - 1] - first + 1;
+    if (!straight && (int)st8.line.size() < span) st8.line.resize(span);
+    int previous = -1;
+    uint32_t* previous_row = nullptr;
     for (int y = cut.top; y < cut.bottom; ++y) {
-        int64_t j = y - dy;
-        int t = st + (int)(((2 * j + 1) * sh) / (2 * (int64_t)dh));
-        uint32_t* row = &s.px[(size_t)y * s.width];
-        for (int x = cut.left; x < cut.right; ++x) {
-            int64_t i = x - dx;
-            int u = sx + (int)(((2 * i + 1) * sw) / (2 * (int64_t)dw));
-            row[x] = dib.Pixel(u, t);
+        uint32_t* row = &s.px[(size_t)y * s.width + cut.left];
+        int t = st8.y.nearest[y - cut.top];
+        if (t == previous) {
+            std::memcpy(row, previous_row, (size_t)n * 4);
+        } else {
+            const uint8_t* in = dib.Row(t) + (size_t)first * bpp;
+            if (straight) {
+                ConvertRow(in, bpp, n, row);
+            } else {
+                uint32_t* line = st8.line.data();
+                ConvertRow(in, bpp, span, line);
+                line -= first;
+                for (int i = 0; i < n; ++i) row[i] = line[cols[i]];
+            }
         }
+        previous = t;
+        previous_row = row;
     }
 }
 
-// Each destination pixel takes the average of the source area it covers.
-bool StretchHalftone(const Dib& dib, int sx, int st, int sw, int sh, int dx, int dy, int dw, int dh,
-                     const RECT& cut, Surface& s) {
-    std::vector<uint32_t> src((size_t)sw * (size_t)sh);
-    for (int t = 0; t < sh; ++t)
-        for (int u = 0; u < sw; ++u) src[(size_t)t * sw + u] = dib.Pixel(sx + u, st + t);
-    pixman_image_t* in = pixman_image_create_bits(PIXMAN_x8r8g8b8, sw, sh, src.data(), sw * 4);
-    pixman_image_t* out = Wrap(s);
-    bool ok = in && out;
-    if (ok) {
-        pixman_fixed_t scale_x = pixman_double_to_fixed((double)sw / dw);
-        pixman_fixed_t scale_y = pixman_double_to_fixed((double)sh / dh);
-        pixman_transform_t tr;
-        pixman_transform_init_scale(&tr, scale_x, scale_y);
-        pixman_image_set_transform(in, &tr);
-        int n = 0;
-        pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-            &n, scale_x, scale_y, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
-        ok = params && pixman_image_set_filter(in, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
-        free(params);
-        pixman_image_set_repeat(in, PIXMAN_REPEAT_PAD);
-        if (ok)
-            pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, cut.left - dx, cut.top - dy, 0, 0, cut.left,
-                                     cut.top, cut.right - cut.left, cut.bottom - cut.top);
-        ClearUnusedByte(s, cut);
+// Each destination pixel takes the average of the source area it covers, weighted by
+// how much of each source pixel it covers: across each source row first, then down.
+void StretchHalftone(const Dib& dib, int sx, int st, int sw, int sh, int dx, int dy, int dw, int dh,
+                     const RECT& cut, Surface& s, StretchState& st8) {
+    st8.x.Build(sx, sw, dx, dw, cut.left, cut.right, true);
+    st8.y.Build(st, sh, dy, dh, cut.top, cut.bottom, true);
+    const Axis& ax = st8.x;
+    const Axis& ay = st8.y;
+    // Where every destination pixel lies inside one source pixel, that pixel is the average.
+    if (ax.single && ay.single) {
+        StretchNearest(dib, sx, st, sw, sh, dx, dy, dw, dh, cut, s, st8);
+        return;
     }
-    if (in) pixman_image_unref(in);
-    if (out) pixman_image_unref(out);
-    return ok;
+    const int n = cut.right - cut.left;
+    const int bpp = dib.bytes_per_pixel;
+    const int base = ax.first[0];
+    const int span = ax.first[n - 1] + ax.count[n - 1] - base;
+    if ((int)st8.line.size() < span) st8.line.resize(span);
+    const size_t room = (size_t)ay.taps * n;
+    if (st8.sums.size() < room) st8.sums.resize(room);
+    st8.sum_rows.assign(ay.taps, -1);
+    if (st8.acc.size() < 3 * (size_t)n) st8.acc.resize(3 * (size_t)n);
+
+    // Source row t averaged across into its slot: each channel times 64.
+    auto across = [&](int t) -> const uint64_t* {
+        int slot = t % ay.taps;
+        uint64_t* out = &st8.sums[(size_t)slot * n];
+        if (st8.sum_rows[slot] == t) return out;
+        st8.sum_rows[slot] = t;
+        uint32_t* line = st8.line.data();
+        ConvertRow(dib.Row(t) + (size_t)base * bpp, bpp, span, line);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t* p = line + (ax.first[i] - base);
+            const uint16_t* w = &ax.weight[(size_t)i * ax.taps];
+            uint32_t r = 0, g = 0, b = 0;
+            for (int j = 0; j < ax.count[i]; ++j) {
+                r += (p[j] >> 16) * w[j];
+                g += ((p[j] >> 8) & 0xFF) * w[j];
+                b += (p[j] & 0xFF) * w[j];
+            }
+            out[i] = (uint64_t)((r + 128) >> 8) << 32 | (uint64_t)((g + 128) >> 8) << 16 | ((b + 128) >> 8);
+        }
+        return out;
+    };
+
+    for (int y = cut.top; y < cut.bottom; ++y) {
+        const int k = y - cut.top;
+        const uint16_t* w = &ay.weight[(size_t)k * ay.taps];
+        uint32_t* row = &s.px[(size_t)y * s.width + cut.left];
+        uint32_t* acc = st8.acc.data();
+        std::fill(acc, acc + 3 * (size_t)n, 1u << 19);
+        for (int j = 0; j < ay.count[k]; ++j) {
+            const uint64_t* in = across(ay.first[k] + j);
+            const uint32_t wj = w[j];
+            for (int i = 0; i < n; ++i) {
+                acc[3 * i] += (uint32_t)(in[i] >> 32) * wj;
+                acc[3 * i + 1] += (uint32_t)((in[i] >> 16) & 0xFFFF) * wj;
+                acc[3 * i + 2] += (uint32_t)(in[i] & 0xFFFF) * wj;
+            }
+        }
+        for (int i = 0; i < n; ++i) row[i] = (acc[3 * i] >> 20) << 16 | (acc[3 * i + 1] >> 20) << 8 | (acc[3 * i + 2] >> 20);
+    }
 }
 
 }  // namespace
 
 }  // namespace qplatform::gdi
-
 using namespace qplatform::gdi;
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
@@ -148,27 +320,18 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     OffsetRect(&to, shift_x, shift_y);
     RECT asked{};
     if (!DestRect(*d, dclip, x, y, width, height, &asked) || !IntersectRect(&to, &to, &asked)) return TRUE;
-    int w = to.right - to.left;
-    int h = to.bottom - to.top;
-    int fx = to.left - shift_x;
-    int fy = to.top - shift_y;
-    if (ds == ss) {
-        // Overlapping copies within one surface go through a copy of the rows.
-        std::vector<uint32_t> tmp((size_t)w * h);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(&tmp[(size_t)r * w], &ss->px[(size_t)(fy + r) * ss->width + fx], (size_t)w * 4);
-        for (int r = 0; r < h; ++r)
-            std::memcpy(&ds->px[(size_t)(to.top + r) * ds->width + to.left], &tmp[(size_t)r * w], (size_t)w * 4);
-        return TRUE;
+    const size_t w = (size_t)(to.right - to.left);
+    const int h = to.bottom - to.top;
+    const int fx = to.left - shift_x;
+    const int fy = to.top - shift_y;
+    // Surfaces keep the unused top byte zero, so rows copy as they are. Within one surface
+    // the rows go in the order that reads each before it is overwritten.
+    const bool upward = ds == ss && to.top > fy;
+    for (int k = 0; k < h; ++k) {
+        int r = upward ? h - 1 - k : k;
+        std::memmove(&ds->px[(size_t)(to.top + r) * ds->width + to.left], &ss->px[(size_t)(fy + r) * ss->width + fx],
+                     w * 4);
     }
-    pixman_image_t* in = Wrap(*ss);
-    pixman_image_t* out = Wrap(*ds);
-    if (in && out) {
-        pixman_image_composite32(PIXMAN_OP_SRC, in, nullptr, out, fx, fy, 0, 0, to.left, to.top, w, h);
-        ClearUnusedByte(*ds, to);
-    }
-    if (in) pixman_image_unref(in);
-    if (out) pixman_image_unref(out);
     return TRUE;
 }
 
@@ -193,10 +356,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         return srcHeight;
     int dx = xDest + dc->origin_x;
     int dy = yDest + dc->origin_y;
-    if (dc->stretch_mode == HALFTONE) {
-        if (!StretchHalftone(dib, xSrc, top, srcWidth, srcHeight, dx, dy, destWidth, destHeight, cut, *s)) return 0;
-    } else {
-        StretchNearest(dib, xSrc, top, srcWidth, srcHeight, dx, dy, destWidth, destHeight, cut, *s);
-    }
+    if (dc->stretch_mode == HALFTONE)
+        StretchHalftone(dib, xSrc, top, srcWidth, srcHeight, dx, dy, destWidth, destHeight, cut, *s, Scratch());
+    else
+        StretchNearest(dib, xSrc, top, srcWidth, srcHeight, dx, dy, destWidth, destHeight, cut, *s, Scratch());
     return srcHeight;
 }

@@ -47,6 +47,8 @@ struct Brush : Object {
     COLORREF color = 0;
 };
 
+struct SizedFont;
+
 struct Font : Object {
     Font() : Object(Kind::Font) {}
     int height = 0;
@@ -54,6 +56,7 @@ struct Font : Object {
     int weight = FW_NORMAL;
     bool italic = false;
     std::string face;
+    SizedFont* sized = nullptr;  // its faces and glyphs at its size, found on first use (text.cpp)
 };
 
 struct DC : Object {
@@ -100,7 +103,7 @@ inline uint32_t ToPixel(COLORREF c) {
     return ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
 }
 
-// Draws the text (UTF-32) at the DC's position (x, y): font engine in text.cpp.
-std::u32string AnsiToCodePoints(const char* text, int length);
+// Text in the ANSI code page as code points, into out (its room is reused).
+void AnsiToCodePoints(const char* text, int length, std::u32string& out);
 
 }  // namespace qplatform::gdi

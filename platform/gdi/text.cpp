@@ -6,9 +6,13 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "gdi/internal.h"
 #include "win/system.h"
@@ -17,10 +21,71 @@ namespace qplatform::gdi {
 
 namespace {
 
+// Sizes of a font in pixels: the em square across and down, the ascent and the cell height.
+struct Metrics {
+    double em_x = 16;
+    double em_y = 16;
+    int ascent = 13;
+    int cell = 16;
+};
+
+Metrics Measure(FT_Face face, const Font& f) {
+    Metrics m;
+    double upem = face && face->units_per_EM ? face->units_per_EM : 2048;
+    double win_ascent = upem * 0.905, win_descent = upem * 0.212, avg_width = upem * 0.44;
+    if (face) {
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+            if (os2->usWinAscent + os2->usWinDescent > 0) {
+                win_ascent = os2->usWinAscent;
+                win_descent = os2->usWinDescent;
+            }
+            if (os2->xAvgCharWidth > 0) avg_width = os2->xAvgCharWidth;
+        }
+    }
+    int height = f.height == 0 ? 16 : f.height;
+    if (height > 0) {
+        m.em_y = height * upem / (win_ascent + win_descent);  // the cell holds ascent and descent
+        m.cell = height;
+    } else {
+        m.em_y = -height;
+        m.cell = (int)std::lround(-height * (win_ascent + win_descent) / upem);
+    }
+    m.ascent = (int)std::lround(m.em_y * win_ascent / upem);
+    m.em_x = f.width > 0 ? f.width * upem / avg_width : m.em_y;
+    return m;
+}
+
+}  // namespace
+
+// A glyph as drawn: which pixels of its box are inked, relative to the pen and baseline.
+struct Glyph {
+    bool drawn = false;  // the face could render it
+    int advance = 0;       // as laid out
+    int pen_advance = 0;   // as drawn (FreeType gives the same, but the drawing keeps its own)
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    std::vector<uint8_t> ink;  // rows x width, 1 where inked
+};
+
+// A font at one size: its faces, its metrics and every glyph rendered so far, kept for
+// the process so that each glyph goes through the font engine once.
+struct SizedFont {
+    FT_Face primary = nullptr;
+    FT_Face fallback = nullptr;
+    Metrics metrics;
+    std::unordered_map<char32_t, Glyph> glyphs;
+};
+
+namespace {
+
 struct Engine {
     FT_Library library = nullptr;
     bool fontconfig = false;
     std::map<std::string, FT_Face> faces;  // by "pattern|weight|italic"
+    std::map<FT_Face, std::pair<FT_F26Dot6, FT_F26Dot6>> sizes;  // what each face is set to
+    std::map<std::string, std::unique_ptr<SizedFont>> sized;     // by face, weight, italic and size
 };
 
 Engine& E() {
@@ -64,57 +129,7 @@ FT_Face MatchFace(const std::string& pattern, bool bold, bool italic) {
     return face;
 }
 
-// Sizes of a font in pixels: the em square across and down, the ascent and the cell height.
-struct Metrics {
-    double em_x = 16;
-    double em_y = 16;
-    int ascent = 13;
-    int cell = 16;
-};
-
-Metrics Measure(FT_Face face, const Font& f) {
-    Metrics m;
-    double upem = face && face->units_per_EM ? face->units_per_EM : 2048;
-    double win_ascent = upem * 0.905, win_descent = upem * 0.212, avg_width = upem * 0.44;
-    if (face) {
-        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-            if (os2->usWinAscent + os2->usWinDescent > 0) {
-                win_ascent = os2->usWinAscent;
-                win_descent = os2->usWinDescent;
-            }
-            if (os2->xAvgCharWidth > 0) avg_width = os2->xAvgCharWidth;
-        }
-    }
-    int height = f.height == 0 ? 16 : f.height;
-    if (height > 0) {
-        m.em_y = height * upem / (win_ascent + win_descent);  // the cell holds ascent and descent
-        m.cell = height;
-    } else {
-        m.em_y = -height;
-        m.cell = (int)std::lround(-height * (win_ascent + win_descent) / upem);
-    }
-    m.ascent = (int)std::lround(m.em_y * win_ascent / upem);
-    m.em_x = f.width > 0 ? f.width * upem / avg_width : m.em_y;
-    return m;
-}
-
-struct Glyphs {
-    FT_Face primary = nullptr;
-    FT_Face fallback = nullptr;
-    Metrics metrics;
-};
-
-bool Prepare(const Font& font, Glyphs* g) {
-    bool bold = font.weight >= 600;
-    g->primary = MatchFace(font.face, bold, font.italic);
-    g->fallback = MatchFace(":lang=ja", bold, false);
-    if (!g->primary) g->primary = g->fallback;
-    if (!g->primary) return false;
-    g->metrics = Measure(g->primary, font);
-    return true;
-}
-
-FT_Face FaceFor(const Glyphs& g, char32_t cp, FT_UInt* index) {
+FT_Face FaceFor(const SizedFont& g, char32_t cp, FT_UInt* index) {
     *index = FT_Get_Char_Index(g.primary, cp);
     if (*index || !g.fallback || g.fallback == g.primary) return g.primary;
     FT_UInt alt = FT_Get_Char_Index(g.fallback, cp);
@@ -123,45 +138,95 @@ FT_Face FaceFor(const Glyphs& g, char32_t cp, FT_UInt* index) {
     return g.fallback;
 }
 
-bool LoadGlyph(const Glyphs& g, char32_t cp, bool render) {
+// Faces are shared between sizes: the size changes only when another one is asked for.
+void UseSize(FT_Face face, const Metrics& m) {
+    auto w = (FT_F26Dot6)std::lround(m.em_x * 64), h = (FT_F26Dot6)std::lround(m.em_y * 64);
+    auto& size = E().sizes[face];
+    if (size.first == w && size.second == h) return;
+    if (FT_Set_Char_Size(face, w, h, 72, 72) == 0) size = {w, h};
+}
+
+const Glyph& GlyphFor(SizedFont& g, char32_t cp) {
+    auto it = g.glyphs.find(cp);
+    if (it != g.glyphs.end()) return it->second;
+    Glyph& glyph = g.glyphs[cp];
     FT_UInt index = 0;
     FT_Face face = FaceFor(g, cp, &index);
-    FT_Set_Char_Size(face, (FT_F26Dot6)std::lround(g.metrics.em_x * 64), (FT_F26Dot6)std::lround(g.metrics.em_y * 64),
-                     72, 72);
-    FT_Int32 flags = FT_LOAD_TARGET_MONO | (render ? FT_LOAD_RENDER : 0);
-    return FT_Load_Glyph(face, index, flags) == 0;
+    UseSize(face, g.metrics);
+    // The advance as the glyph is laid out, then its one-colour picture.
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) return glyph;
+    glyph.advance = (int)(face->glyph->advance.x >> 6);
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER) != 0) return glyph;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    glyph.drawn = true;
+    glyph.pen_advance = (int)(slot->advance.x >> 6);
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = (int)bm.width;
+    glyph.rows = (int)bm.rows;
+    glyph.ink.resize((size_t)bm.rows * bm.width);
+    for (unsigned row = 0; row < bm.rows; ++row) {
+        const unsigned char* bits = bm.buffer + (ptrdiff_t)row * bm.pitch;
+        for (unsigned col = 0; col < bm.width; ++col)
+            glyph.ink[(size_t)row * bm.width + col] =
+                bm.pixel_mode == FT_PIXEL_MODE_MONO ? (bits[col >> 3] & (0x80 >> (col & 7))) != 0 : bits[col] >= 128;
+    }
+    return glyph;
 }
 
-FT_GlyphSlot SlotFor(const Glyphs& g, char32_t cp) {
-    FT_UInt index = 0;
-    return FaceFor(g, cp, &index)->glyph;
-}
-
-int Advance(const Glyphs& g, const std::u32string& text) {
+int Advance(SizedFont& g, const std::u32string& text) {
     int total = 0;
-    for (char32_t cp : text)
-        if (LoadGlyph(g, cp, false)) total += (int)(SlotFor(g, cp)->advance.x >> 6);
+    for (char32_t cp : text) total += GlyphFor(g, cp).advance;
     return total;
 }
 
+SizedFont* SizedFontFor(Font& font) {
+    if (font.sized) return font.sized;
+    bool bold = font.weight >= 600;
+    std::string key = font.face + "|" + (bold ? "b" : "") + (font.italic ? "i" : "") + "|" +
+                      std::to_string(font.height) + "|" + std::to_string(font.width);
+    auto& sized = E().sized[key];
+    if (!sized) {
+        FT_Face primary = MatchFace(font.face, bold, font.italic);
+        FT_Face fallback = MatchFace(":lang=ja", bold, false);
+        if (!primary) primary = fallback;
+        if (!primary) return nullptr;
+        sized = std::make_unique<SizedFont>();
+        sized->primary = primary;
+        sized->fallback = fallback;
+        sized->metrics = Measure(primary, font);
+    }
+    font.sized = sized.get();
+    return font.sized;
+}
+
 // The DC and the glyphs of its selected font; null when either is missing.
-DC* DCWithGlyphsLocked(HDC hdc, Glyphs* g) {
+DC* DCWithGlyphsLocked(HDC hdc, SizedFont** g) {
     DC* dc = FindDCLocked(hdc);
     if (!dc) return nullptr;
     Font* font = FindLocked<Font>(dc->font, Kind::Font);
-    return font && Prepare(*font, g) ? dc : nullptr;
+    *g = font ? SizedFontFor(*font) : nullptr;
+    return *g ? dc : nullptr;
 }
 
 }  // namespace
 
-std::u32string AnsiToCodePoints(const char* text, int length) {
-    std::u32string out;
-    if (!text || length <= 0) return out;
+void AnsiToCodePoints(const char* text, int length, std::u32string& out) {
+    out.clear();
+    if (!text || length <= 0) return;
+    // Every code page keeps ASCII as it is: most text needs no conversion.
+    int ascii = 0;
+    while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
+    if (ascii == length) {
+        out.assign(text, text + length);
+        return;
+    }
     int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
     if (n <= 0) {
         // Bytes the code page refuses are shown one character per byte.
         for (int i = 0; i < length; ++i) out.push_back((unsigned char)text[i]);
-        return out;
+        return;
     }
     std::u16string wide((size_t)n, u'\0');
     MultiByteToWideChar(CP_ACP, 0, text, length, wide.data(), n);
@@ -173,18 +238,28 @@ std::u32string AnsiToCodePoints(const char* text, int length) {
         }
         out.push_back(c);
     }
-    return out;
 }
 
 }  // namespace qplatform::gdi
 
 using namespace qplatform::gdi;
 
+namespace {
+
+// The text of the call in progress on this thread, kept so that its room is reused.
+std::u32string& CodePoints(const char* text, int length) {
+    thread_local std::u32string cps;
+    AnsiToCodePoints(text, length, cps);
+    return cps;
+}
+
+}  // namespace
+
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
-    std::u32string cps = AnsiToCodePoints(text, length);
+    const std::u32string& cps = CodePoints(text, length);
     std::lock_guard<std::mutex> lock(Lock());
-    Glyphs g;
+    SizedFont* g = nullptr;
     DC* dc = DCWithGlyphsLocked(hdc, &g);
     if (!dc) return FALSE;
     Surface* s = nullptr;
@@ -193,44 +268,41 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     int left = x + dc->origin_x;
     int top = y + dc->origin_y;
     if (dc->bk_mode == OPAQUE) {
-        RECT box{left, top, left + Advance(g, cps), top + g.metrics.cell};
+        RECT box{left, top, left + Advance(*g, cps), top + g->metrics.cell};
         if (IntersectRect(&box, &box, &clip)) {
             uint32_t bk = ToPixel(dc->bk_color);
             for (int py = box.top; py < box.bottom; ++py)
-                for (int px = box.left; px < box.right; ++px) s->px[(size_t)py * s->width + px] = bk;
+                std::fill_n(&s->px[(size_t)py * s->width + box.left], box.right - box.left, bk);
         }
     }
     uint32_t ink = ToPixel(dc->text_color);
     int pen_x = left;
-    int baseline = top + g.metrics.ascent;
+    int baseline = top + g->metrics.ascent;
     for (char32_t cp : cps) {
-        if (!LoadGlyph(g, cp, true)) continue;
-        FT_GlyphSlot slot = SlotFor(g, cp);
-        const FT_Bitmap& bm = slot->bitmap;
-        for (unsigned row = 0; row < bm.rows; ++row) {
-            int py = baseline - slot->bitmap_top + (int)row;
-            if (py < clip.top || py >= clip.bottom) continue;
-            const unsigned char* bits = bm.buffer + (ptrdiff_t)row * bm.pitch;
-            for (unsigned col = 0; col < bm.width; ++col) {
-                bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (bits[col >> 3] & (0x80 >> (col & 7))) != 0
-                                                              : bits[col] >= 128;
-                int px = pen_x + slot->bitmap_left + (int)col;
-                if (on && px >= clip.left && px < clip.right) s->px[(size_t)py * s->width + px] = ink;
-            }
+        const Glyph& glyph = GlyphFor(*g, cp);
+        if (!glyph.drawn) continue;
+        int x0 = pen_x + glyph.left, y0 = baseline - glyph.top;
+        int c0 = std::max(0, (int)clip.left - x0), c1 = std::min(glyph.width, (int)clip.right - x0);
+        int r0 = std::max(0, (int)clip.top - y0), r1 = std::min(glyph.rows, (int)clip.bottom - y0);
+        for (int row = r0; row < r1; ++row) {
+            const uint8_t* on = &glyph.ink[(size_t)row * glyph.width];
+            uint32_t* out = &s->px[(size_t)(y0 + row) * s->width + x0];
+            for (int col = c0; col < c1; ++col)
+                if (on[col]) out[col] = ink;
         }
-        pen_x += (int)(slot->advance.x >> 6);
+        pen_x += glyph.pen_advance;
     }
     return TRUE;
 }
 
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
     if (!size || length < 0) return FALSE;
-    std::u32string cps = AnsiToCodePoints(text, length);
+    const std::u32string& cps = CodePoints(text, length);
     std::lock_guard<std::mutex> lock(Lock());
-    Glyphs g;
+    SizedFont* g = nullptr;
     DC* dc = DCWithGlyphsLocked(hdc, &g);
     if (!dc) return FALSE;
-    size->cx = Advance(g, cps);
-    size->cy = g.metrics.cell;
+    size->cx = Advance(*g, cps);
+    size->cy = g->metrics.cell;
     return TRUE;
 }
