@@ -1,41 +1,29 @@
 #include "mfc/dc.h"
 
-#include <memory>
-#include <unordered_map>
-
 #include "mfc/cstring.h"
+#include "mfc/handle_map.h"
 #include "mfc/wnd.h"
+
+using afx_detail::AttachHandle;
+using afx_detail::DetachHandle;
+using afx_detail::TemporaryMap;
 
 namespace {
 
-// Wrapper objects for handles handed out by FromHandle, one per handle and thread.
+// The temporary drawing object of a handle, one map per kind of object.
 template <class T>
 T* TemporaryFor(HGDIOBJ h) {
-    if (!h) return nullptr;
-    thread_local std::unordered_map<HGDIOBJ, std::unique_ptr<T>> temps;
-    auto& slot = temps[h];
-    if (!slot) {
-        slot.reset(new T);
-        slot->m_hObject = h;
-    }
-    return slot.get();
+    thread_local TemporaryMap<HGDIOBJ, T> temps;
+    return temps.For(h, [](T& object, HGDIOBJ handle) { object.m_hObject = handle; });
 }
 
 }  // namespace
 
 // ---- drawing objects ----
 
-BOOL CGdiObject::Attach(HGDIOBJ h) {
-    if (m_hObject || !h) return FALSE;
-    m_hObject = h;
-    return TRUE;
-}
+BOOL CGdiObject::Attach(HGDIOBJ h) { return AttachHandle(m_hObject, h); }
 
-HGDIOBJ CGdiObject::Detach() {
-    HGDIOBJ h = m_hObject;
-    m_hObject = nullptr;
-    return h;
-}
+HGDIOBJ CGdiObject::Detach() { return DetachHandle(m_hObject); }
 
 BOOL CGdiObject::DeleteObject() {
     if (!m_hObject) return FALSE;
@@ -85,31 +73,20 @@ CDC::~CDC() {
 }
 
 CDC* CDC::FromHandle(HDC hdc) {
-    if (!hdc) return nullptr;
     struct CTempDC : CDC {
         ~CTempDC() override { m_hDC = nullptr; }
     };
-    thread_local std::unordered_map<HDC, std::unique_ptr<CTempDC>> temps;
-    // Handles of deleted DCs may come back for new ones; the wrapper only holds the value.
-    auto& slot = temps[hdc];
-    if (!slot) slot.reset(new CTempDC);
-    slot->m_hDC = hdc;
-    return slot.get();
+    thread_local TemporaryMap<HDC, CTempDC> temps;
+    return temps.For(hdc, [](CTempDC& dc, HDC h) { dc.m_hDC = h; });
 }
 
 CDC* AfxDCFromHandle(HDC hdc) { return CDC::FromHandle(hdc); }
 
-BOOL CDC::Attach(HDC hdc) {
-    if (m_hDC || !hdc) return FALSE;
-    m_hDC = hdc;
-    return TRUE;
-}
+BOOL CDC::Attach(HDC hdc) { return AttachHandle(m_hDC, hdc); }
 
 HDC CDC::Detach() {
-    HDC h = m_hDC;
-    m_hDC = nullptr;
     m_bOwned = false;
-    return h;
+    return DetachHandle(m_hDC);
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* pDC) {

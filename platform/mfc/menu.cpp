@@ -1,8 +1,6 @@
 #include "mfc/menu.h"
 
-#include <memory>
-#include <unordered_map>
-
+#include "mfc/handle_map.h"
 #include "mfc/module_state.h"
 #include "mfc/wnd.h"
 
@@ -11,28 +9,16 @@ CMenu::~CMenu() {
 }
 
 CMenu* CMenu::FromHandle(HMENU hMenu) {
-    if (!hMenu) return nullptr;
-    thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>> temps;
-    auto& slot = temps[hMenu];
-    if (!slot) {
-        slot.reset(new CMenu);
-        slot->m_bTemporary = true;
-    }
-    slot->m_hMenu = hMenu;
-    return slot.get();
+    thread_local afx_detail::TemporaryMap<HMENU, CMenu> temps;
+    return temps.For(hMenu, [](CMenu& menu, HMENU h) {
+        menu.m_hMenu = h;
+        menu.m_bTemporary = true;
+    });
 }
 
-BOOL CMenu::Attach(HMENU hMenu) {
-    if (m_hMenu || !hMenu) return FALSE;
-    m_hMenu = hMenu;
-    return TRUE;
-}
+BOOL CMenu::Attach(HMENU hMenu) { return afx_detail::AttachHandle(m_hMenu, hMenu); }
 
-HMENU CMenu::Detach() {
-    HMENU h = m_hMenu;
-    m_hMenu = nullptr;
-    return h;
-}
+HMENU CMenu::Detach() { return afx_detail::DetachHandle(m_hMenu); }
 
 BOOL CMenu::LoadMenu(UINT nIDResource) {
     return Attach(::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCE(nIDResource)));

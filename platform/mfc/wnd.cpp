@@ -1,17 +1,17 @@
 #include "mfc/wnd.h"
 
 #include <cstdio>
-#include <memory>
 #include <unordered_map>
 
 #include "desktop/desktop.h"
+#include "mfc/handle_map.h"
 #include "mfc/module_state.h"
 
 namespace {
 
 // Window objects of this module, per thread (a window's messages come on its own thread).
 thread_local std::unordered_map<HWND, CWnd*> t_permanent;
-thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> t_temporary;
+thread_local afx_detail::TemporaryMap<HWND, CWnd> t_temporary;
 
 // The message being dispatched now, for CWnd::Default.
 struct CurrentMessage {
@@ -68,26 +68,18 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 CWnd* CWnd::FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
     if (CWnd* w = FromHandlePermanent(hwnd)) return w;
-    for (auto it = t_temporary.begin(); it != t_temporary.end();) {
-        if (!IsWindow(it->first))
-            it = t_temporary.erase(it);
-        else
-            ++it;
-    }
-    auto& slot = t_temporary[hwnd];
-    if (!slot) {
-        slot.reset(new CWnd);
-        slot->m_hWnd = hwnd;
-        slot->m_bTemporary = true;
-    }
-    return slot.get();
+    t_temporary.ForgetIf([](HWND h) { return !IsWindow(h); });
+    return t_temporary.For(hwnd, [](CWnd& wnd, HWND h) {
+        wnd.m_hWnd = h;
+        wnd.m_bTemporary = true;
+    });
 }
 
 CWnd* AfxWndFromHandle(HWND hwnd) { return CWnd::FromHandle(hwnd); }
 
 BOOL CWnd::Attach(HWND hwnd) {
     if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
-    t_temporary.erase(hwnd);
+    t_temporary.Forget(hwnd);
     m_hWnd = hwnd;
     t_permanent[hwnd] = this;
     return TRUE;
