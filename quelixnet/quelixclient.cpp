@@ -19,13 +19,6 @@ int32_t CQuelixClient::s_nLastVCEnd = 0;
 
 namespace {
 
-// Copies text into a fixed field, cut to the field's width and zero-filled;
-// a text as wide as the field has no terminator there.
-void CopyField(char* field, size_t width, LPCSTR text) {
-    std::memset(field, 0, width);
-    if (text != nullptr) std::memcpy(field, text, strnlen(text, width));
-}
-
 bool HasLetter(LPCSTR text) {
     for (const char* p = text; *p; ++p)
         if (std::isalpha(static_cast<unsigned char>(*p))) return true;
@@ -103,14 +96,14 @@ BOOL CQuelixClient::Connect(LPCSTR lpszHost, int nPort) {
             }
             in_addr first;
             std::memcpy(&first, host->h_addr_list[0], sizeof first);
-            CopyField(m_szHost, sizeof m_szHost, inet_ntoa(first));
+            CopyTextField(m_szHost, sizeof m_szHost, inet_ntoa(first));
         } else {
             // Dotted text longer than the field cannot be an address; cutting it could make one.
             if (std::strlen(lpszHost) >= sizeof m_szHost) {
                 ShowHostFailure(lpszHost);
                 return FALSE;
             }
-            CopyField(m_szHost, sizeof m_szHost, lpszHost);
+            CopyTextField(m_szHost, sizeof m_szHost, lpszHost);
         }
     }
     if (nPort != 0) m_nPort = nPort;
@@ -316,121 +309,88 @@ BOOL CQuelixClient::SendMsg(const ReqMsg& msg) {
     return TRUE;
 }
 
-int CQuelixClient::ReqParameters() {
+template <class Fill>
+int CQuelixClient::SendRequest(BYTE nType, LPCSTR lpszLog, Fill fill) {
     if (!m_bConnected) return -1;
-    SendMsg(NewRequest(REQ_PARAMETERS));
-    WriteLog("Req Parmeters");
+    fill(NewRequest(nType));
+    SendMsg(m_reqMsg);
+    WriteLog(lpszLog);
     return 0;
 }
 
+namespace {
+void NoFields(ReqMsg&) {}
+}  // namespace
+
+int CQuelixClient::ReqParameters() { return SendRequest(REQ_PARAMETERS, "Req Parmeters", NoFields); }
+
 int CQuelixClient::SetIdleTimeout(int16_t nTimeout) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_IDLE_TIMEOUT).u.idleTimeout.nTimeout = nTimeout;
-    SendMsg(m_reqMsg);
-    WriteLog("Set Idle Timeout");
-    return 0;
+    return SendRequest(REQ_SET_IDLE_TIMEOUT, "Set Idle Timeout", [&](ReqMsg& m) { m.u.idleTimeout.nTimeout = nTimeout; });
 }
 
 int CQuelixClient::ReqAuth(LPCSTR lpszUser, LPCSTR lpszPassword) {
-    if (!m_bConnected) return -1;
-    ReqMsg& msg = NewRequest(REQ_AUTH);
-    CopyField(msg.u.auth.szUser, sizeof msg.u.auth.szUser, lpszUser);
-    CopyField(msg.u.auth.szPassword, sizeof msg.u.auth.szPassword, lpszPassword);
-    SendMsg(msg);
+    const int result = SendRequest(REQ_AUTH, "Req Auth ...", [&](ReqMsg& m) {
+        CopyTextField(m.u.auth.szUser, sizeof m.u.auth.szUser, lpszUser);
+        CopyTextField(m.u.auth.szPassword, sizeof m.u.auth.szPassword, lpszPassword);
+    });
     std::memset(&m_reqMsg, 0, sizeof m_reqMsg);  // the password does not stay in memory
-    WriteLog("Req Auth ...");
-    return 0;
+    return result;
 }
 
 int CQuelixClient::SetVCBegin(int32_t nValue) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_VC_BEGIN).u.vc.nValue = nValue;
-    SendMsg(m_reqMsg);
-    WriteLog("Set VC Begin");
-    return 0;
+    return SendRequest(REQ_SET_VC_BEGIN, "Set VC Begin", [&](ReqMsg& m) { m.u.vc.nValue = nValue; });
 }
 
 int CQuelixClient::SetVCEnd(int32_t nValue) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_VC_END).u.vc.nValue = nValue;
-    SendMsg(m_reqMsg);
-    WriteLog("Set VC End");
-    return 0;
+    return SendRequest(REQ_SET_VC_END, "Set VC End", [&](ReqMsg& m) { m.u.vc.nValue = nValue; });
 }
 
 int CQuelixClient::SetVideoSource(BYTE nSource) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_VIDEO_SOURCE).u.videoSource.nSource = nSource;
-    SendMsg(m_reqMsg);
-    WriteLog("Set Video Source");
-    return 0;
+    return SendRequest(REQ_SET_VIDEO_SOURCE, "Set Video Source", [&](ReqMsg& m) { m.u.videoSource.nSource = nSource; });
 }
 
 int CQuelixClient::SetQualityLevel(BYTE nLevel) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_QUALITY_LEVEL).u.level.nLevel = nLevel;
-    SendMsg(m_reqMsg);
-    WriteLog("Set Quality Level");
-    return 0;
+    return SendRequest(REQ_SET_QUALITY_LEVEL, "Set Quality Level", [&](ReqMsg& m) { m.u.level.nLevel = nLevel; });
 }
 
 int CQuelixClient::SetFocusLevel(BYTE nLevel) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_FOCUS_LEVEL).u.level.nLevel = nLevel;
-    SendMsg(m_reqMsg);
-    WriteLog("Set Focus Level");
-    return 0;
+    return SendRequest(REQ_SET_FOCUS_LEVEL, "Set Focus Level", [&](ReqMsg& m) { m.u.level.nLevel = nLevel; });
 }
 
 int CQuelixClient::SetQBOXEnable(const RECT& rect) {
-    if (!m_bConnected) return -1;
-    ReqSetQbox& q = NewRequest(REQ_SET_QBOX).u.qbox;
-    q.bEnable = 1;
-    q.nLeft = static_cast<int16_t>(rect.left);
-    q.nTop = static_cast<int16_t>(rect.top);
-    q.nRight = static_cast<int16_t>(rect.right);
-    q.nBottom = static_cast<int16_t>(rect.bottom);
-    SendMsg(m_reqMsg);
-    WriteLog("Set Quality BOX - Enable");
-    return 0;
+    return SendRequest(REQ_SET_QBOX, "Set Quality BOX - Enable", [&](ReqMsg& m) {
+        ReqSetQbox& q = m.u.qbox;
+        q.bEnable = 1;
+        q.nLeft = static_cast<int16_t>(rect.left);
+        q.nTop = static_cast<int16_t>(rect.top);
+        q.nRight = static_cast<int16_t>(rect.right);
+        q.nBottom = static_cast<int16_t>(rect.bottom);
+    });
 }
 
-int CQuelixClient::SetQBOXDisable() {
-    if (!m_bConnected) return -1;
-    SendMsg(NewRequest(REQ_SET_QBOX));
-    WriteLog("Set Quality Box - Disable");
-    return 0;
-}
+int CQuelixClient::SetQBOXDisable() { return SendRequest(REQ_SET_QBOX, "Set Quality Box - Disable", NoFields); }
 
 int CQuelixClient::SetQBOXAmbient(BYTE nLevel) {
-    if (!m_bConnected) return -1;
-    NewRequest(REQ_SET_QBOX_AMBIENT).u.level.nLevel = nLevel;
-    SendMsg(m_reqMsg);
-    WriteLog("Set QBOX Ambient");
-    return 0;
+    return SendRequest(REQ_SET_QBOX_AMBIENT, "Set QBOX Ambient", [&](ReqMsg& m) { m.u.level.nLevel = nLevel; });
 }
 
 int CQuelixClient::SelectCameraVtx(LPCSTR lpszHost, int16_t nPort, BYTE nChannel) {
-    if (!m_bConnected) return -1;
-    ReqSelectCameraVtx& v = NewRequest(REQ_SELECT_CAMERA_VTX).u.selectCameraVtx;
-    CopyField(v.szHost, sizeof v.szHost, lpszHost);
-    v.nPort = nPort;
-    v.nChannel = nChannel;
-    SendMsg(m_reqMsg);
-    WriteLog("Select Camera - using VTX");
-    return 0;
+    return SendRequest(REQ_SELECT_CAMERA_VTX, "Select Camera - using VTX", [&](ReqMsg& m) {
+        ReqSelectCameraVtx& v = m.u.selectCameraVtx;
+        CopyTextField(v.szHost, sizeof v.szHost, lpszHost);
+        v.nPort = nPort;
+        v.nChannel = nChannel;
+    });
 }
 
 void CQuelixClient::SetPTZ(BYTE nOperation, BYTE nParam1, BYTE nParam2, BYTE nParam3, BYTE nParam4) {
-    if (!m_bConnected) return;
-    ReqSetPtz& p = NewRequest(REQ_SET_PTZ).u.ptz;
-    p.nOperation = nOperation;
-    p.params[0] = nParam1;
-    p.params[1] = nParam2;
-    p.params[2] = nParam3;
-    p.params[3] = nParam4;
-    SendMsg(m_reqMsg);
-    WriteLog("Set PTZ");
+    SendRequest(REQ_SET_PTZ, "Set PTZ", [&](ReqMsg& m) {
+        m.u.ptz.nOperation = nOperation;
+        m.u.ptz.params[0] = nParam1;
+        m.u.ptz.params[1] = nParam2;
+        m.u.ptz.params[2] = nParam3;
+        m.u.ptz.params[3] = nParam4;
+    });
 }
 
 void CQuelixClient::SetPTZ(BYTE nOperation, BYTE nParam) {

@@ -145,6 +145,10 @@ private:
     void WriteLogF(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Zeroes the request record and sets its type.
     ReqMsg& NewRequest(BYTE nType);
+    // The one path of the simple requests: -1 when not connected; else the record is
+    // zeroed, typed and filled by fill(m_reqMsg), sent, the log text written, and 0.
+    template <class Fill>
+    int SendRequest(BYTE nType, LPCSTR lpszLog, Fill fill);
     // Drops a body that will not be handed out, so the next header is read in step.
     void SkipBody(int32_t nLength);
     void CloseSocket();

@@ -45,6 +45,11 @@ void GetBytes(const uint8_t* buf, int32_t& pos, void* dst, int32_t len) {
     pos += len;
 }
 
+void CopyTextField(void* field, size_t width, const char* text) {
+    std::memset(field, 0, width);
+    if (text != nullptr) std::memcpy(field, text, strnlen(text, width));
+}
+
 int32_t EncodeReqMsg(uint8_t* buf, int32_t& pos, const ReqMsg& msg) {
     const int32_t start = pos;
     PutByte(buf, pos, msg.nType);

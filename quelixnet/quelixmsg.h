@@ -206,6 +206,10 @@ inline constexpr ResolutionEntry RESOLUTION_TABLE[RESOLUTION_COUNT] = {
 bool GetFrameSize(uint8_t imageFlags, ResolutionSize* size);
 
 // ---- codec ----
+// Copies text into a fixed text field of a request: cut to the field's width and
+// zero-filled; a text as wide as the field has no terminator there. Null is empty.
+void CopyTextField(void* field, size_t width, const char* text);
+
 void PutByte(uint8_t* buf, int32_t& pos, uint8_t value);
 uint8_t GetByte(const uint8_t* buf, int32_t& pos);
 void PutInt16(uint8_t* buf, int32_t& pos, int16_t value);

@@ -33,8 +33,8 @@ int64_t SystemNowMs() {
 
 // A text setting as it stands in a fixed field: cut to the width, zero-filled.
 std::vector<uint8_t> Field(const std::string& text, size_t width) {
-    std::vector<uint8_t> field(width, 0);
-    std::memcpy(field.data(), text.data(), std::min(text.size(), width));
+    std::vector<uint8_t> field(width);
+    CopyTextField(field.data(), width, text.c_str());
     return field;
 }
 
