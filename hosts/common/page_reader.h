@@ -1,0 +1,49 @@
+// The HTML page reader of the hosts: what a host needs of a page, read with an
+// HTML5 parser, so a page written for a real browser reads the same here.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// One element a host acts on: an EMBED, or an OBJECT with its PARAM children.
+struct PageElement {
+    std::string tag;        // lower case: "embed", "object"
+    Attributes attributes;  // in page order, names as written, values with references decoded
+    Attributes params;      // OBJECT only: each PARAM's name and value, in page order
+    int line = 0;           // where the element starts, from 1
+
+    // The value of the first attribute of that name (ASCII case ignored), or null.
+    const std::string* Find(const std::string& name) const;
+};
+
+struct PageScript {
+    std::string code;  // inline text; empty when src is given
+    std::string src;   // the src attribute as written, empty for inline scripts
+    int line = 0;      // line of the first character of the code
+};
+
+struct Page {
+    std::string title;
+    std::vector<PageElement> elements;  // EMBED and OBJECT elements, in page order
+    std::vector<PageScript> scripts;    // SCRIPT elements, in page order
+    std::string onload;                 // the BODY's onload handler text
+    int onloadLine = 0;
+};
+
+// Reads page text. Any byte sequence is a page: HTML5 parsing has no failure.
+Page ParsePage(const std::string& html);
+
+// Reads a page file; false with a message when the file cannot be read.
+bool ReadPageFile(const std::string& path, Page* page, std::string* error);
+
+// Reads a whole file; false with a message when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* error);
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b);
+
+}  // namespace host

@@ -1,0 +1,231 @@
+#include "presenter.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "gdi/gdi.h"
+
+namespace host {
+
+namespace {
+
+class HeadlessPresenter : public Presenter {
+public:
+    bool HasDisplay() const override { return false; }
+    bool Update() override { return true; }
+};
+
+constexpr WPARAM kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
+constexpr WPARAM kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+
+class SdlPresenter : public Presenter {
+public:
+    SdlPresenter(HWND top, PresenterOptions options) : top_(top), options_(std::move(options)) {}
+
+    ~SdlPresenter() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        RECT r{};
+        GetClientRect(top_, &r);
+        width_ = r.right > 0 ? r.right : 1;
+        height_ = r.bottom > 0 ? r.bottom : 1;
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
+                                   height_, 0);
+        if (!window_) return false;
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return false;
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+        if (!texture_) return false;
+        SDL_StartTextInput();
+        return true;
+    }
+
+    bool HasDisplay() const override { return true; }
+
+    bool Update() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    return false;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    Button(e.button);
+                    break;
+                case SDL_MOUSEMOTION:
+                    Motion(e.motion);
+                    break;
+                case SDL_KEYDOWN:
+                    Key(e.key);
+                    break;
+                case SDL_TEXTINPUT:
+                    Text(e.text.text);
+                    break;
+                default:
+                    break;
+            }
+        }
+        Show();
+        return true;
+    }
+
+private:
+    void Show() {
+        qplatform::Pixels pixels;
+        if (!qplatform::ReadWindowPixels(top_, &pixels)) return;
+        if (pixels.width != width_ || pixels.height != height_) {
+            width_ = pixels.width;
+            height_ = pixels.height;
+            SDL_SetWindowSize(window_, width_, height_);
+            SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_,
+                                         height_);
+            if (!texture_) return;
+        }
+        SDL_UpdateTexture(texture_, nullptr, pixels.data.data(), width_ * 4);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    WPARAM Flags() const {
+        WPARAM flags = 0;
+        Uint32 state = SDL_GetMouseState(nullptr, nullptr);
+        if (state & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+        if (state & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+        SDL_Keymod mod = SDL_GetModState();
+        if (mod & KMOD_SHIFT) flags |= MK_SHIFT;
+        if (mod & KMOD_CTRL) flags |= MK_CONTROL;
+        return flags;
+    }
+
+    // While a button is held, the window it went down on gets the mouse, as with a capture.
+    HWND Target(int x, int y, POINT* local) {
+        if (captured_ && IsWindow(captured_)) {
+            POINT p{x, y};
+            ClientToScreen(top_, &p);
+            ScreenToClient(captured_, &p);
+            *local = p;
+            return captured_;
+        }
+        return WindowAt(top_, POINT{x, y}, local);
+    }
+
+    void Button(const SDL_MouseButtonEvent& b) {
+        UINT msg;
+        if (b.button == SDL_BUTTON_LEFT)
+            msg = b.type == SDL_MOUSEBUTTONDOWN ? (b.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+        else if (b.button == SDL_BUTTON_RIGHT)
+            msg = b.type == SDL_MOUSEBUTTONDOWN ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        else
+            return;
+        POINT local{};
+        HWND target = Target(b.x, b.y, &local);
+        if (b.type == SDL_MOUSEBUTTONDOWN) {
+            captured_ = target;
+            SetFocus(target);
+        } else if (!(SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) {
+            captured_ = nullptr;
+        }
+        PostMessageA(target, msg, Flags(), MAKELPARAM(local.x, local.y));
+    }
+
+    void Motion(const SDL_MouseMotionEvent& m) {
+        POINT local{};
+        HWND target = Target(m.x, m.y, &local);
+        PostMessageA(target, WM_MOUSEMOVE, Flags(), MAKELPARAM(local.x, local.y));
+    }
+
+    HWND Focus() const {
+        HWND f = GetFocus();
+        return f && IsWindow(f) ? f : top_;
+    }
+
+    void Key(const SDL_KeyboardEvent& k) {
+        WPARAM vk = 0;
+        int hostKey = 0;
+        switch (k.keysym.sym) {
+            case SDLK_BACKSPACE: vk = kVkBack; break;
+            case SDLK_TAB: vk = kVkTab; break;
+            case SDLK_RETURN: vk = kVkReturn; break;
+            case SDLK_ESCAPE: vk = kVkEscape; break;
+            case SDLK_LEFT: vk = kVkLeft; hostKey = KEY_LEFT; break;
+            case SDLK_UP: vk = kVkUp; hostKey = KEY_UP; break;
+            case SDLK_RIGHT: vk = kVkRight; hostKey = KEY_RIGHT; break;
+            case SDLK_DOWN: vk = kVkDown; hostKey = KEY_DOWN; break;
+            default: return;
+        }
+        if (hostKey && options_.onKey && options_.onKey(hostKey)) return;
+        PostMessageA(Focus(), WM_KEYDOWN, vk, 0);
+        if (vk == kVkBack || vk == kVkTab || vk == kVkReturn || vk == kVkEscape)
+            PostMessageA(Focus(), WM_CHAR, vk, 0);
+    }
+
+    void Text(const char* text) {
+        for (const char* p = text; *p; ++p) {
+            auto c = static_cast<unsigned char>(*p);
+            if (options_.onKey && c < 0x80 && options_.onKey(c)) continue;
+            PostMessageA(Focus(), WM_CHAR, c, 0);
+        }
+    }
+
+    HWND top_;
+    PresenterOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    HWND captured_ = nullptr;
+};
+
+bool DisplayExists() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> Presenter::Create(HWND top, const PresenterOptions& options) {
+    if (options.mode == PresentMode::Headless || (options.mode == PresentMode::Auto && !DisplayExists()))
+        return std::make_unique<HeadlessPresenter>();
+    auto sdl = std::make_unique<SdlPresenter>(top, options);
+    if (sdl->Open()) return sdl;
+    return std::make_unique<HeadlessPresenter>();
+}
+
+HWND WindowAt(HWND top, POINT client, POINT* local) {
+    HWND found = top;
+    POINT screen = client;
+    ClientToScreen(top, &screen);
+    for (;;) {
+        HWND hit = nullptr;
+        // The last sibling in the list is drawn last, so it is the one on top.
+        for (HWND c = GetWindow(found, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(c)) continue;
+            RECT r{};
+            GetWindowRect(c, &r);
+            if (PtInRect(&r, screen)) hit = c;
+        }
+        if (!hit) break;
+        found = hit;
+    }
+    POINT p = screen;
+    ScreenToClient(found, &p);
+    if (local) *local = p;
+    return found;
+}
+
+}  // namespace host

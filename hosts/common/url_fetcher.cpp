@@ -1,0 +1,302 @@
+#include "url_fetcher.h"
+
+#include <curl/curl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "win/loop.h"
+
+namespace host {
+
+namespace {
+
+struct Event {
+    enum Kind { Start, Data, Done } kind;
+    int id = 0;
+    int64_t length = -1;
+    std::string text = {};  // type, data or error
+    bool ok = false;
+};
+
+struct Command {
+    enum Kind { Add, Cancel, Pause, Resume, Quit } kind;
+    int id = 0;
+    std::string url = {};
+};
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+struct UrlFetcher::Worker {
+    struct Transfer {
+        UrlFetcher::Worker* worker = nullptr;
+        int id = 0;
+        CURL* easy = nullptr;
+        bool started = false;
+        char error[CURL_ERROR_SIZE] = {};
+    };
+
+    int eventFd = -1;
+    CURLM* multi = nullptr;
+    std::mutex mutex;
+    std::deque<Command> commands;
+    std::deque<Event> events;
+    std::map<int, std::unique_ptr<Transfer>> transfers;  // worker thread only
+    std::thread thread;
+
+    Worker() {
+        GlobalInit();
+        eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        multi = curl_multi_init();
+        thread = std::thread([this] { Run(); });
+    }
+
+    ~Worker() {
+        Send(Command{Command::Quit});
+        thread.join();
+        for (auto& [id, t] : transfers) Remove(t.get());
+        transfers.clear();
+        curl_multi_cleanup(multi);
+        if (eventFd >= 0) close(eventFd);
+    }
+
+    void Send(Command c) {
+        {
+            std::lock_guard lock(mutex);
+            commands.push_back(std::move(c));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void Post(Event e) {
+        {
+            std::lock_guard lock(mutex);
+            events.push_back(std::move(e));
+        }
+        uint64_t one = 1;
+        ssize_t n = write(eventFd, &one, sizeof one);
+        (void)n;
+    }
+
+    void PostStart(Transfer* t) {
+        if (t->started) return;
+        t->started = true;
+        Event e{Event::Start, t->id};
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+        e.length = length;
+        char* type = nullptr;
+        if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) e.text = type;
+        Post(std::move(e));
+    }
+
+    static size_t OnData(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t n = size * count;
+        t->worker->PostStart(t);
+        if (n) t->worker->Post(Event{Event::Data, t->id, -1, std::string(data, n)});
+        return n;
+    }
+
+    void Add(int id, const std::string& url) {
+        auto t = std::make_unique<Transfer>();
+        t->worker = this;
+        t->id = id;
+        t->easy = curl_easy_init();
+        CURL* e = t->easy;
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "file,http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnData);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+            Post(Event{Event::Done, id, -1, "cannot start the download", false});
+            curl_easy_cleanup(e);
+            return;
+        }
+        transfers[id] = std::move(t);
+    }
+
+    void Remove(Transfer* t) {
+        curl_multi_remove_handle(multi, t->easy);
+        curl_easy_cleanup(t->easy);
+    }
+
+    // Returns false on Quit.
+    bool TakeCommands() {
+        std::deque<Command> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(commands);
+        }
+        for (auto& c : batch) {
+            auto it = transfers.find(c.id);
+            switch (c.kind) {
+                case Command::Quit:
+                    return false;
+                case Command::Add:
+                    Add(c.id, c.url);
+                    break;
+                case Command::Cancel:
+                    if (it != transfers.end()) {
+                        Remove(it->second.get());
+                        transfers.erase(it);
+                    }
+                    break;
+                case Command::Pause:
+                case Command::Resume:
+                    if (it != transfers.end())
+                        curl_easy_pause(it->second->easy, c.kind == Command::Pause ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+                    break;
+            }
+        }
+        return true;
+    }
+
+    void Finish() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            if (!t) continue;
+            CURLcode code = msg->data.result;
+            Event e{Event::Done, t->id};
+            e.ok = code == CURLE_OK;
+            if (e.ok)
+                PostStart(t);
+            else
+                e.text = t->error[0] ? t->error : curl_easy_strerror(code);
+            Post(std::move(e));
+            int id = t->id;
+            Remove(t);
+            transfers.erase(id);
+        }
+    }
+
+    void Run() {
+        for (;;) {
+            if (!TakeCommands()) return;
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            Finish();
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+};
+
+UrlFetcher::UrlFetcher() : worker_(std::make_unique<Worker>()) {
+    watch_ = qplatform::WatchFd(worker_->eventFd, POLLIN, [this](short) { Deliver(); });
+}
+
+UrlFetcher::~UrlFetcher() {
+    if (watch_) qplatform::UnwatchFd(watch_);
+    handlers_.clear();
+    worker_.reset();
+}
+
+int UrlFetcher::Fetch(const std::string& url, FetchHandlers handlers) {
+    int id = nextId_++;
+    handlers_[id] = std::move(handlers);
+    worker_->Send(Command{Command::Add, id, url});
+    return id;
+}
+
+void UrlFetcher::Cancel(int id) {
+    if (handlers_.erase(id)) worker_->Send(Command{Command::Cancel, id});
+}
+
+void UrlFetcher::Pause(int id, bool paused) {
+    if (handlers_.count(id)) worker_->Send(Command{paused ? Command::Pause : Command::Resume, id});
+}
+
+void UrlFetcher::Deliver() {
+    uint64_t count = 0;
+    ssize_t n = read(worker_->eventFd, &count, sizeof count);
+    (void)n;
+    std::deque<Event> batch;
+    {
+        std::lock_guard lock(worker_->mutex);
+        batch.swap(worker_->events);
+    }
+    for (auto& e : batch) {
+        auto it = handlers_.find(e.id);
+        if (it == handlers_.end()) continue;  // cancelled
+        switch (e.kind) {
+            case Event::Start:
+                if (it->second.start) {
+                    auto start = it->second.start;
+                    start(e.length, e.text);
+                }
+                break;
+            case Event::Data:
+                if (it->second.data) {
+                    auto data = it->second.data;
+                    data(e.text.data(), e.text.size());
+                }
+                break;
+            case Event::Done: {
+                FetchHandlers h = std::move(it->second);
+                handlers_.erase(it);
+                if (h.done) h.done(e.ok, e.text);
+                break;
+            }
+        }
+    }
+}
+
+std::string ResolveUrl(const std::string& base, const std::string& ref) {
+    CURLU* u = curl_url();
+    std::string out;
+    bool ok = curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK || base.empty();
+    if (ok && curl_url_set(u, CURLUPART_URL, ref.c_str(), 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+            out = text;
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(u);
+    return out;
+}
+
+std::string FileUrl(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    std::string p = ec ? path : abs.lexically_normal().string();
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : p) {
+        if (std::isalnum(c) || std::strchr("/-._~", c))
+            out += char(c);
+        else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "snapshot.h"
+
+namespace {
+
+qplatform::Pixels ReadPng(const std::string& path) {
+    qplatform::Pixels out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    for (size_t i = 0; i < rgb.size(); i += 3) out.data.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    return out;
+}
+
+TEST(Snapshot, WritesEveryPixelAndLeavesNoPartFile) {
+    auto dir = std::filesystem::temp_directory_path() / ("snapshot_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "shot.png").string();
+    qplatform::Pixels px;
+    px.width = 3;
+    px.height = 2;
+    px.data = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
+    std::string error;
+    ASSERT_TRUE(host::WritePng(path, px, &error)) << error;
+    qplatform::Pixels back = ReadPng(path);
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.data, px.data);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Snapshot, AnUnwritablePathOrAnEmptyPictureIsAnError) {
+    qplatform::Pixels px;
+    px.width = 1;
+    px.height = 1;
+    px.data = {0};
+    std::string error;
+    EXPECT_FALSE(host::WritePng("/nonexistent/dir/shot.png", px, &error));
+    EXPECT_NE(error.find("/nonexistent/dir/shot.png"), std::string::npos);
+    EXPECT_FALSE(host::WritePng("/tmp/never.png", qplatform::Pixels{}, &error));
+    EXPECT_FALSE(host::WriteWindowPng(nullptr, "/tmp/never.png", &error));
+}
+
+}  // namespace
