@@ -59,7 +59,8 @@ TEST(PageReader, ScriptsWithTheLineTheirCodeStartsOnAndTheBodyOnload) {
 
 TEST(PageReader, BrokenMarkupStillReadsAsABrowserWould) {
     // Unclosed tags, stray bytes and NULs: a page, never a failure.
-    std::string junk("<embed name=x <<<\0\xff<script>if (", 33);
+    const char raw[] = "<embed name=x <<<\0\xff<script>if (";
+    std::string junk(raw, sizeof raw - 1);
     host::Page page = ParsePage(junk);
     EXPECT_EQ(page.elements.size(), 1u);
     EXPECT_TRUE(ParsePage("").elements.empty());
