@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "desktop/desktop.h"
+#include "desktop/headless/headless_desktop.h"
 #include "script_engine.h"
 #include "win/clock.h"
 #include "win/loop.h"
