@@ -233,6 +233,21 @@ void JavaBridge::DefineMethod(const std::string& className, const std::string& n
     }
 }
 
+std::vector<std::string> JavaBridge::MethodNames(jref object) const {
+    std::vector<std::string> out;
+    JRIObject* o = Object(object);
+    if (!o || o->kind != JRIObject::Instance) return out;
+    for (const Class* c = o->cls; c; c = c->super)
+        for (JRIMethodID id : c->methods) {
+            const Member& m = methods_[size_t(id - 1)].member;
+            if (m.name.empty() || m.name[0] == '<' || (m.flags & ACC_STATIC)) continue;
+            bool seen = false;
+            for (const std::string& n : out) seen = seen || n == m.name;
+            if (!seen) out.push_back(m.name);
+        }
+    return out;
+}
+
 std::vector<Member> JavaBridge::MethodsNamed(jref object, const std::string& name) const {
     std::vector<Member> out;
     JRIObject* o = Object(object);

@@ -41,6 +41,8 @@ public:
     using Body = std::function<JRIValue(jref self, const JRIValue* args, int count)>;
     void DefineMethod(const std::string& className, const std::string& name, const std::string& signature, Body body);
 
+    // The names of the object's instance methods (its class's and its superclasses'), constructors left out.
+    std::vector<std::string> MethodNames(jref object) const;
     // The instance methods named `name` of the object's class and its superclasses.
     std::vector<Member> MethodsNamed(jref object, const std::string& name) const;
 
