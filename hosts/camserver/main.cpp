@@ -1,4 +1,5 @@
-// camserver: the camera server simulator as a program. See --help.
+// camserver: the camera server simulator as a program. See --help. Exit status: 0
+// stopped, 1 cannot listen, 2 a setting or a file it names refused.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (help) {
-        std::fputs(camserver::kHelpText, stdout);
+        std::fputs(camserver::HelpText().c_str(), stdout);
         return 0;
     }
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     std::thread commands([&server] {
         std::string line;
         while (std::getline(std::cin, line)) {
+            // A command typed or piped with stray spaces or a CR still counts.
+            const size_t first = line.find_first_not_of(" \t\r");
+            line = first == std::string::npos ? "" : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
             camserver::Fault fault;
             if (line == "quit") {
                 kill(getpid(), SIGTERM);

@@ -3,14 +3,55 @@
 #include <turbojpeg.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "input_files.h"
 
 namespace camserver {
 
 namespace {
+
 size_t RowBytes(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+
+// Room for the largest picture's JPEG with plenty to spare.
+constexpr size_t kMaxJpegBytes = 256u << 20;
+
+// Reads a JPEG file and its size with the decoder `tj`; false with a message.
+bool ReadJpeg(tjhandle tj, const std::string& path, std::string* jpeg, int* width, int* height, std::string* error) {
+    std::string why;
+    if (!ReadInputFile(path, kMaxJpegBytes, jpeg, &why)) {
+        *error = "cannot read the JPEG file " + path + ": " + why;
+        return false;
+    }
+    int subsampling = 0, colorspace = 0;
+    if (jpeg->empty() ||
+        tjDecompressHeader3(tj, reinterpret_cast<const unsigned char*>(jpeg->data()), jpeg->size(), width, height,
+                            &subsampling, &colorspace) != 0 ||
+        *width <= 0 || *height <= 0) {
+        *error = path + " is not a JPEG file";
+        return false;
+    }
+    if (*width > kMaxPictureSide || *height > kMaxPictureSide) {
+        *error = path + " is larger than " + std::to_string(kMaxPictureSide) + " pixels (" + std::to_string(*width) +
+                 " x " + std::to_string(*height) + ")";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool CheckPictureFile(const std::string& path, std::string* error) {
+    tjhandle tj = tjInitDecompress();
+    if (!tj) {
+        *error = "cannot start the JPEG decoder";
+        return false;
+    }
+    std::string jpeg;
+    int w = 0, h = 0;
+    const bool ok = ReadJpeg(tj, path, &jpeg, &w, &h, error);
+    tjDestroy(tj);
+    return ok;
+}
 
 void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int source) {
     const size_t pitch = RowBytes(width);
@@ -55,12 +96,9 @@ bool PictureSource::Load(const std::vector<std::string>& files, std::string* err
     }
     bool ok = true;
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<unsigned char> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        int w = 0, h = 0, subsampling = 0, colorspace = 0;
-        if (jpeg.empty() || tjDecompressHeader3(tj, jpeg.data(), jpeg.size(), &w, &h, &subsampling, &colorspace) != 0 ||
-            w <= 0 || h <= 0 || w > 8192 || h > 8192) {
-            *error = "cannot read the JPEG file " + file;
+        std::string jpeg;
+        int w = 0, h = 0;
+        if (!ReadJpeg(tj, file, &jpeg, &w, &h, error)) {
             ok = false;
             break;
         }
@@ -68,8 +106,8 @@ bool PictureSource::Load(const std::vector<std::string>& files, std::string* err
         image.width = w;
         image.height = h;
         image.pixels.assign(RowBytes(w) * h, 0);
-        if (tjDecompress2(tj, jpeg.data(), jpeg.size(), image.pixels.data(), w, static_cast<int>(RowBytes(w)), h,
-                          TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
+        if (tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), image.pixels.data(), w,
+                          static_cast<int>(RowBytes(w)), h, TJPF_BGR, TJFLAG_BOTTOMUP) != 0) {
             *error = "cannot decode the JPEG file " + file + ": " + tjGetErrorStr2(tj);
             ok = false;
             break;

@@ -15,6 +15,13 @@ void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int
 // Gray mode: each pixel's three bytes become its luma.
 void MakeGray(uint8_t* pixels, int width, int height);
 
+// Pictures wider or taller than this are refused.
+constexpr int kMaxPictureSide = 8192;
+
+// Checks that path is a JPEG picture the simulator can serve; false with a message that
+// tells a missing file, a folder, a file that is no JPEG and a too large picture apart.
+bool CheckPictureFile(const std::string& path, std::string* error);
+
 class PictureSource {
 public:
     // Decodes the files once; false with a message when one cannot be read.

@@ -1,54 +1,204 @@
 #include "settings.h"
 
 #include <charconv>
-#include <fstream>
+#include <optional>
+
+#include "input_files.h"
+#include "pictures.h"
 
 namespace camserver {
 
-const char kHelpText[] =
-    R"(camserver: a camera server for the Quelix client's tests and demos, on 127.0.0.1 only.
+namespace {
 
-Usage: camserver [settings]
+// What a setting is being parsed into: the record, and what is only known at the end.
+struct Parse {
+    Settings* s;
+    std::optional<std::string> passwordFile;
+    std::string* error;
+};
 
-  --port N              TCP port (default 8839); 0 picks a free port. The port in use is
-                        printed as "camserver listening on 127.0.0.1:N".
-  --version-byte N      protocol version byte of every response, 0-255 (default 0x12 = 1.2;
-                        0x prefix for hex)
-  --pal                 PAL frame sizes (default NTSC)
-  --no-vitc             frames without the VitcInfo block (the header's flags carry IMG_VALID)
-  --rotation N          rotation code 0-3 in ImageFlags2
-  --channel N           channel number 0-7 in ImageFlags2
-  --no-pantilt          announce a camera without pan/tilt device
-  --no-zoom             announce a camera without zoom device
-  --pin-file FILE       seal every frame under the PIN on the first line of FILE (1-11 characters)
-  --image FILE          serve this JPEG file (repeatable; served in turn, scaled to the requested
-                        resolution); without it a moving test pattern is served
-  --quality N, --focus N (0-9), --ambient N (1-5)
-                        the camera's starting levels
-  --overlay N           overlay flags of the parameters (bit 0 time, 1 channel, 2 caption)
-  --white-text          text colour 1 (white on black) in the parameters
-  --caption TEXT        camera title, at most 128 bytes; numeric character references
-                        such as &#12459; are passed through as written
-  --auth-user NAME      demand REQ_AUTH: frame and parameter requests are answered with
-                        RES_AUTH_REQUIRED until a REQ_AUTH carries this user and the password
-  --auth-password-file FILE
-                        the password, first line of FILE (needs --auth-user; empty when absent)
-  --no-video-right      answer camera settings (quality, focus, QBOX, ambient, video source)
-                        with RES_NO_VIDEO_RIGHT
-  --no-ptz-right        answer REQ_SET_PTZ with RES_NO_PTZ_RIGHT
-  --status NAME         answer frame requests with a status: no-video, unauthorized-ip,
-                        server-full or channel-disabled
-  --ptz-form auto|short|long
-                        how a request of type 0x90 is delimited. auto (default): after 0x90
-                        and two bytes the server waits up to --ptz-wait ms (default 30) for
-                        three more; when they arrive it is the 6-byte form, otherwise the
-                        3-byte form. A 3-byte form followed within that time by another
-                        request is misread; choose short or long when a client mixes them fast.
-  --ptz-wait MS         see --ptz-form
-  --verbose             print every request received (type and bytes; passwords masked)
-  --help                this text
+// A setting of the command line: its name, its argument ("" for a switch; a number
+// argument is shown as its range), the range of a number, its help text (continuation
+// lines start with '\n'), and what it does.
+struct Setting {
+    const char* name;
+    const char* argument;
+    int low, high;
+    bool number;
+    const char* help;
+    bool (*apply)(Parse& p, const std::string& text, int value);
+};
 
-Requests are read by their fixed sizes (REQ_ONE_FRAME 2 bytes, REQ_PARAMETERS 5, ...). A request
+constexpr size_t kMaxSecretFile = 4096;
+
+// The first line of a small file (without its line end); false with a message.
+bool ReadFirstLine(const std::string& path, const char* what, std::string* line, std::string* error) {
+    std::string content, why;
+    if (!ReadInputFile(path, kMaxSecretFile, &content, &why)) {
+        *error = std::string("cannot read the ") + what + " file " + path + ": " + why;
+        return false;
+    }
+    *line = content.substr(0, content.find('\n'));
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return true;
+}
+
+const Setting kSettings[] = {
+    {"--port", "N", 0, 65535, true,
+     "TCP port (default 8839); 0 picks a free port. The port in use is printed\n"
+     "as \"camserver listening on 127.0.0.1:N\".",
+     [](Parse& p, const std::string&, int v) { p.s->port = static_cast<uint16_t>(v); return true; }},
+    {"--version-byte", "N", 0, 255, true,
+     "protocol version byte of every response (default 0x12 = 1.2; 0x prefix\n"
+     "for hex)",
+     [](Parse& p, const std::string&, int v) { p.s->version = static_cast<uint8_t>(v); return true; }},
+    {"--pal", "", 0, 0, false, "PAL frame sizes (default NTSC)",
+     [](Parse& p, const std::string&, int) { p.s->pal = true; return true; }},
+    {"--no-vitc", "", 0, 0, false, "frames without the VitcInfo block (the header's flags carry IMG_VALID)",
+     [](Parse& p, const std::string&, int) { p.s->vitc = false; return true; }},
+    {"--rotation", "N", 0, 3, true, "rotation code in ImageFlags2 (default 0)",
+     [](Parse& p, const std::string&, int v) { p.s->rotation = v; return true; }},
+    {"--channel", "N", 0, 7, true, "channel number in ImageFlags2 (default 0)",
+     [](Parse& p, const std::string&, int v) { p.s->channel = v; return true; }},
+    {"--no-pantilt", "", 0, 0, false, "announce a camera without pan/tilt device",
+     [](Parse& p, const std::string&, int) { p.s->noPanTilt = true; return true; }},
+    {"--no-zoom", "", 0, 0, false, "announce a camera without zoom device",
+     [](Parse& p, const std::string&, int) { p.s->noZoom = true; return true; }},
+    {"--pin-file", "FILE", 0, 0, false,
+     "seal every frame under the PIN on the first line of FILE (1-11 characters)",
+     [](Parse& p, const std::string& path, int) {
+         std::string pin;
+         if (!ReadFirstLine(path, "PIN", &pin, p.error)) return false;
+         if (pin.empty() || pin.size() > 11) {
+             *p.error = "the PIN must have 1 to 11 characters";
+             return false;
+         }
+         p.s->pin = pin;
+         return true;
+     }},
+    {"--image", "FILE", 0, 0, false,
+     "serve this JPEG file, at most 8192 pixels wide and high (repeatable; served\n"
+     "in turn, scaled to the requested resolution); without it a moving test pattern\n"
+     "is served",
+     [](Parse& p, const std::string& path, int) {
+         if (!CheckPictureFile(path, p.error)) return false;
+         p.s->images.push_back(path);
+         return true;
+     }},
+    {"--quality", "N", 0, 9, true, "the camera's starting quality level (default 5)",
+     [](Parse& p, const std::string&, int v) { p.s->quality = v; return true; }},
+    {"--focus", "N", 0, 9, true, "the camera's starting focus level (default 4)",
+     [](Parse& p, const std::string&, int v) { p.s->focus = v; return true; }},
+    {"--ambient", "N", 1, 5, true, "the camera's starting ambient level (default 3)",
+     [](Parse& p, const std::string&, int v) { p.s->ambient = v; return true; }},
+    {"--overlay", "N", 0, 255, true, "overlay flags of the parameters (bit 0 time, 1 channel, 2 caption; default 7)",
+     [](Parse& p, const std::string&, int v) { p.s->overlayFlags = static_cast<uint8_t>(v); return true; }},
+    {"--white-text", "", 0, 0, false, "text colour 1 (white on black) in the parameters",
+     [](Parse& p, const std::string&, int) { p.s->textColor = 1; return true; }},
+    {"--caption", "TEXT", 0, 0, false,
+     "camera title, at most 128 bytes; numeric character references such as\n"
+     "&#12459; are passed through as written",
+     [](Parse& p, const std::string& text, int) {
+         if (text.size() > 128) {
+             *p.error = "the caption has room for 128 bytes";
+             return false;
+         }
+         p.s->caption = text;
+         return true;
+     }},
+    {"--auth-user", "NAME", 0, 0, false,
+     "demand REQ_AUTH: frame and parameter requests are answered with\n"
+     "RES_AUTH_REQUIRED until a REQ_AUTH carries this user and the password",
+     [](Parse& p, const std::string& text, int) { p.s->authUser = text; return true; }},
+    {"--auth-password-file", "FILE", 0, 0, false,
+     "the password, first line of FILE (needs --auth-user; empty when absent)",
+     [](Parse& p, const std::string& path, int) { p.passwordFile = path; return true; }},
+    {"--no-video-right", "", 0, 0, false,
+     "answer camera settings (quality, focus, QBOX, ambient, video source) with\nRES_NO_VIDEO_RIGHT",
+     [](Parse& p, const std::string&, int) { p.s->noVideoRight = true; return true; }},
+    {"--no-ptz-right", "", 0, 0, false, "answer REQ_SET_PTZ with RES_NO_PTZ_RIGHT",
+     [](Parse& p, const std::string&, int) { p.s->noPtzRight = true; return true; }},
+    {"--status", "NAME", 0, 0, false,
+     "answer frame requests with a status: no-video, unauthorized-ip, server-full or\nchannel-disabled",
+     [](Parse& p, const std::string& text, int) {
+         static const char* const kNames[] = {"no-video", "unauthorized-ip", "server-full", "channel-disabled"};
+         for (uint8_t code = 0; code < 4; ++code)
+             if (text == kNames[code]) {
+                 p.s->status = code;
+                 return true;
+             }
+         *p.error = "unknown status \"" + text + "\"";
+         return false;
+     }},
+    {"--ptz-form", "auto|short|long", 0, 0, false,
+     "how a request of type 0x90 is delimited. auto (default): after 0x90 and two\n"
+     "bytes the server waits up to --ptz-wait ms (default 30) for three more; when they\n"
+     "arrive it is the 6-byte form, otherwise the 3-byte form. A 3-byte form followed\n"
+     "within that time by another request is misread; choose short or long when a\n"
+     "client mixes them fast.",
+     [](Parse& p, const std::string& text, int) {
+         if (text == "auto") p.s->ptzForm = PtzForm::kAuto;
+         else if (text == "short") p.s->ptzForm = PtzForm::kShort;
+         else if (text == "long") p.s->ptzForm = PtzForm::kLong;
+         else {
+             *p.error = "--ptz-form is auto, short or long";
+             return false;
+         }
+         return true;
+     }},
+    {"--ptz-wait", "MS", 0, 10000, true, "see --ptz-form",
+     [](Parse& p, const std::string&, int v) { p.s->ptzWaitMs = v; return true; }},
+    {"--verbose", "", 0, 0, false, "print every request received (type and bytes; passwords masked)",
+     [](Parse& p, const std::string&, int) { p.s->verbose = true; return true; }},
+};
+
+bool ParseInt(const std::string& text, int low, int high, int* value) {
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    int v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+    if (ec != std::errc() || end != digits.data() + digits.size() || v < low || v > high) return false;
+    *value = v;
+    return true;
+}
+
+// One entry of the help: the name and argument in a column of 24, the text beside it
+// (below it when the column is full), continuation lines indented alike.
+void AddHelpLine(std::string* out, const std::string& left, const std::string& text) {
+    constexpr size_t kColumn = 24;
+    std::string line = "  " + left;
+    if (line.size() + 2 > kColumn) line += "\n" + std::string(kColumn, ' ');
+    else line.resize(kColumn, ' ');
+    for (char c : text) {
+        line += c;
+        if (c == '\n') line += std::string(kColumn, ' ');
+    }
+    *out += line + "\n";
+}
+
+}  // namespace
+
+std::string HelpText() {
+    std::string out =
+        "camserver: a camera server for the Quelix client's tests and demos, on 127.0.0.1 only.\n\n"
+        "Usage: camserver [settings]\n\n";
+    for (const Setting& setting : kSettings) {
+        std::string left = setting.name;
+        if (*setting.argument) left += std::string(" ") + setting.argument;
+        std::string text = setting.help;
+        if (setting.number)
+            text += "\n" + std::string(setting.argument) + ": " + std::to_string(setting.low) + " to " +
+                    std::to_string(setting.high);
+        AddHelpLine(&out, left, text);
+    }
+    AddHelpLine(&out, "--help", "this text");
+    out += "\nExit status: 0 when stopped, 1 when the server cannot listen, 2 when a setting or a\n"
+           "file it names is refused (the message says why).\n\n";
+    out += R"(Requests are read by their fixed sizes (REQ_ONE_FRAME 2 bytes, REQ_PARAMETERS 5, ...). A request
 of an unknown type cannot be delimited: it is logged and the connection closed. REQ_DISCONNECT
 closes the connection. REQ_SELECT_CAMERA_VTX makes the server act as the relay of the named
 camera: frames then carry the named channel (no connection is made to the host).
@@ -67,158 +217,47 @@ Commands on standard input, one per line, for failure tests:
   bad-resolution  the next frame answer announces resolution code 6
   quit            stop the server
 )";
-
-namespace {
-
-bool ParseInt(const std::string& text, int low, int high, int* value) {
-    int base = 10;
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.remove_prefix(2);
-    }
-    int v = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
-    if (ec != std::errc() || end != digits.data() + digits.size() || v < low || v > high) return false;
-    *value = v;
-    return true;
+    return out;
 }
-
-bool ReadFirstLine(const std::string& path, std::string* line) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::getline(in, *line);
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    return true;
-}
-
-}  // namespace
 
 bool ParseSettings(const std::vector<std::string>& args, Settings* s, bool* help, std::string* error) {
     *help = false;
-    std::optional<std::string> passwordFile;
+    Parse p{s, std::nullopt, error};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        auto value = [&](std::string* out) {
+        if (name == "--help" || name == "-h") {
+            *help = true;
+            return true;
+        }
+        const Setting* setting = nullptr;
+        for (const Setting& candidate : kSettings)
+            if (name == candidate.name) setting = &candidate;
+        if (!setting) {
+            *error = "unknown setting \"" + name + "\" (see --help)";
+            return false;
+        }
+        std::string text;
+        int value = 0;
+        if (*setting->argument) {
             if (i + 1 >= args.size()) {
                 *error = name + " needs a value";
                 return false;
             }
-            *out = args[++i];
-            return true;
-        };
-        auto number = [&](int low, int high, int* out) {
-            std::string text;
-            if (!value(&text)) return false;
-            if (!ParseInt(text, low, high, out)) {
-                *error = name + " wants a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                         ", not \"" + text + "\"";
+            text = args[++i];
+            if (setting->number && !ParseInt(text, setting->low, setting->high, &value)) {
+                *error = name + " wants a number from " + std::to_string(setting->low) + " to " +
+                         std::to_string(setting->high) + ", not \"" + text + "\"";
                 return false;
             }
-            return true;
-        };
-        int n = 0;
-        std::string text;
-        if (name == "--help" || name == "-h") {
-            *help = true;
-            return true;
-        } else if (name == "--port") {
-            if (!number(0, 65535, &n)) return false;
-            s->port = static_cast<uint16_t>(n);
-        } else if (name == "--version-byte") {
-            if (!number(0, 255, &n)) return false;
-            s->version = static_cast<uint8_t>(n);
-        } else if (name == "--pal") {
-            s->pal = true;
-        } else if (name == "--no-vitc") {
-            s->vitc = false;
-        } else if (name == "--rotation") {
-            if (!number(0, 3, &s->rotation)) return false;
-        } else if (name == "--channel") {
-            if (!number(0, 7, &s->channel)) return false;
-        } else if (name == "--no-pantilt") {
-            s->noPanTilt = true;
-        } else if (name == "--no-zoom") {
-            s->noZoom = true;
-        } else if (name == "--pin-file") {
-            if (!value(&text)) return false;
-            std::string pin;
-            if (!ReadFirstLine(text, &pin)) {
-                *error = "cannot read the PIN file " + text;
-                return false;
-            }
-            if (pin.empty() || pin.size() > 11) {
-                *error = "the PIN must have 1 to 11 characters";
-                return false;
-            }
-            s->pin = pin;
-        } else if (name == "--image") {
-            if (!value(&text)) return false;
-            s->images.push_back(text);
-        } else if (name == "--quality") {
-            if (!number(0, 9, &s->quality)) return false;
-        } else if (name == "--focus") {
-            if (!number(0, 9, &s->focus)) return false;
-        } else if (name == "--ambient") {
-            if (!number(1, 5, &s->ambient)) return false;
-        } else if (name == "--overlay") {
-            if (!number(0, 255, &n)) return false;
-            s->overlayFlags = static_cast<uint8_t>(n);
-        } else if (name == "--white-text") {
-            s->textColor = 1;
-        } else if (name == "--caption") {
-            if (!value(&s->caption)) return false;
-            if (s->caption.size() > 128) {
-                *error = "the caption has room for 128 bytes";
-                return false;
-            }
-        } else if (name == "--auth-user") {
-            if (!value(&text)) return false;
-            s->authUser = text;
-        } else if (name == "--auth-password-file") {
-            if (!value(&text)) return false;
-            passwordFile = text;
-        } else if (name == "--no-video-right") {
-            s->noVideoRight = true;
-        } else if (name == "--no-ptz-right") {
-            s->noPtzRight = true;
-        } else if (name == "--status") {
-            if (!value(&text)) return false;
-            if (text == "no-video") s->status = 0x00;
-            else if (text == "unauthorized-ip") s->status = 0x01;
-            else if (text == "server-full") s->status = 0x02;
-            else if (text == "channel-disabled") s->status = 0x03;
-            else {
-                *error = "unknown status \"" + text + "\"";
-                return false;
-            }
-        } else if (name == "--ptz-form") {
-            if (!value(&text)) return false;
-            if (text == "auto") s->ptzForm = PtzForm::kAuto;
-            else if (text == "short") s->ptzForm = PtzForm::kShort;
-            else if (text == "long") s->ptzForm = PtzForm::kLong;
-            else {
-                *error = "--ptz-form is auto, short or long";
-                return false;
-            }
-        } else if (name == "--ptz-wait") {
-            if (!number(0, 10000, &s->ptzWaitMs)) return false;
-        } else if (name == "--verbose") {
-            s->verbose = true;
-        } else {
-            *error = "unknown setting \"" + name + "\" (see --help)";
-            return false;
         }
+        if (!setting->apply(p, text, value)) return false;
     }
-    if (passwordFile) {
+    if (p.passwordFile) {
         if (!s->authUser) {
             *error = "--auth-password-file needs --auth-user";
             return false;
         }
-        if (!ReadFirstLine(*passwordFile, &s->authPassword)) {
-            *error = "cannot read the password file " + *passwordFile;
-            return false;
-        }
+        if (!ReadFirstLine(*p.passwordFile, "password", &s->authPassword, error)) return false;
     }
     return true;
 }

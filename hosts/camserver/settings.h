@@ -49,10 +49,12 @@ struct Settings {
     std::function<int64_t()> clock;
 };
 
-extern const char kHelpText[];
+// The text of --help, made from the table of settings that the parser reads.
+std::string HelpText();
 
-// Parses the program's arguments (without argv[0]). False with a message on bad input;
-// *help is set when --help was asked for.
+// Parses the program's arguments (without argv[0]), reading the files they name (a PIN,
+// a password) and checking the pictures. False with a message on bad input or a file
+// refused; *help is set when --help was asked for.
 bool ParseSettings(const std::vector<std::string>& args, Settings* settings, bool* help, std::string* error);
 
 }  // namespace camserver

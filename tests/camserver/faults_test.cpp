@@ -95,7 +95,7 @@ TEST(FaultWords, ParseTheStandardInputCommands) {
         camserver::Fault fault = camserver::Fault::kResume;
         EXPECT_TRUE(camserver::ParseFault(word, &fault)) << word;
         EXPECT_EQ(fault, expected) << word;
-        EXPECT_NE(std::string(camserver::kHelpText).find(std::string("  ") + word), std::string::npos) << word;
+        EXPECT_NE(std::string(camserver::HelpText()).find(std::string("  ") + word), std::string::npos) << word;
     }
     camserver::Fault fault;
     EXPECT_FALSE(camserver::ParseFault("Drop", &fault));

@@ -8,6 +8,7 @@
 
 #include "adv1_encoder.h"
 #include "dud6ive.h"
+#include "jpeg_file.h"
 #include "loopback_client.h"
 #include "pictures.h"
 
@@ -227,20 +228,6 @@ TEST_F(FramesTest, VideoSourceChangesThePicture) {
     ASSERT_EQ(d.status, DUD6_OK);
     EXPECT_LT(DistanceFromPattern(d, frame, 3), 8.0);
     EXPECT_GT(DistanceFromPattern(d, frame, 0), 20.0);
-}
-
-// Writes rgb (w x h, top-down RGB) as a JPEG file in the temporary folder; returns its path.
-std::filesystem::path WriteJpeg(const std::vector<uint8_t>& rgb, int w, int h, const char* name) {
-    tjhandle tj = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
-    EXPECT_EQ(tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_444, 95, 0), 0);
-    const auto path = std::filesystem::temp_directory_path() /
-                      (std::string(name) + "_" + std::to_string(getpid()) + ".jpg");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(jpegSize));
-    tjFree(jpeg);
-    tjDestroy(tj);
-    return path;
 }
 
 // A JPEG file given to the server is what the camera sees, scaled to each size.

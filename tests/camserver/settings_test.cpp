@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jpeg_file.h"
 #include "settings.h"
 
 namespace camtest {
@@ -23,6 +24,8 @@ std::string TempFile(const std::string& name, const std::string& content) {
 TEST(Settings, ReadsEverySetting) {
     const std::string pin = TempFile("camserver_pin", "4711\n");
     const std::string password = TempFile("camserver_password", "s3cret\r\n");
+    const std::string a = WriteGrayJpeg(16, 8, "camserver_a").string();
+    const std::string b = WriteGrayJpeg(8, 16, "camserver_b").string();
     Settings s;
     bool help = true;
     std::string error;
@@ -31,11 +34,10 @@ TEST(Settings, ReadsEverySetting) {
                                "--focus", "0", "--ambient", "1", "--overlay", "3", "--white-text", "--caption",
                                "A&#65;", "--auth-user", "op", "--auth-password-file", password,
                                "--no-video-right", "--no-ptz-right", "--status", "server-full", "--ptz-form",
-                               "long", "--ptz-wait", "5", "--verbose", "--image", "a.jpg", "--image", "b.jpg"},
+                               "long", "--ptz-wait", "5", "--verbose", "--image", a, "--image", b},
                               &s, &help, &error))
         << error;
-    std::filesystem::remove(pin);
-    std::filesystem::remove(password);
+    for (const std::string& file : {pin, password, a, b}) std::filesystem::remove(file);
     EXPECT_FALSE(help);
     EXPECT_EQ(s.port, 0);
     EXPECT_EQ(s.version, 0x20);
@@ -54,7 +56,7 @@ TEST(Settings, ReadsEverySetting) {
     EXPECT_EQ(s.status, 0x02);
     EXPECT_EQ(s.ptzForm, camserver::PtzForm::kLong);
     EXPECT_EQ(s.ptzWaitMs, 5);
-    EXPECT_EQ(s.images, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(s.images, (std::vector<std::string>{a, b}));
 }
 
 TEST(Settings, DefaultsHaveNoAccountAndNoPin) {
@@ -84,6 +86,9 @@ struct BadCase {
 
 TEST(Settings, RefusesBadInputWithAMessage) {
     const std::string longPin = TempFile("camserver_longpin", "123456789012\n");
+    const std::string notJpeg = TempFile("camserver_notjpeg", "GIF89a");
+    const std::string wide = WriteGrayJpeg(8193, 8, "camserver_wide").string();
+    const std::string folder = std::filesystem::temp_directory_path().string();
     const BadCase cases[] = {
         {{"--port"}, "needs a value"},
         {{"--port", "65536"}, "0 to 65535"},
@@ -95,7 +100,13 @@ TEST(Settings, RefusesBadInputWithAMessage) {
         {{"--ambient", "0"}, "1 to 5"},
         {{"--status", "busy"}, "unknown status"},
         {{"--ptz-form", "medium"}, "auto, short or long"},
-        {{"--pin-file", "/nonexistent/pin"}, "cannot read"},
+        {{"--pin-file", "/nonexistent/pin"}, "cannot read the PIN file /nonexistent/pin: no such file"},
+        {{"--pin-file", folder}, "it is a folder"},
+        {{"--auth-user", "op", "--auth-password-file", folder}, "cannot read the password file"},
+        {{"--image", "/nonexistent/a.jpg"}, "cannot read the JPEG file /nonexistent/a.jpg: no such file"},
+        {{"--image", folder}, "it is a folder"},
+        {{"--image", notJpeg}, "is not a JPEG file"},
+        {{"--image", wide}, "is larger than 8192 pixels (8193 x 8)"},
         {{"--pin-file", longPin}, "1 to 11"},
         {{"--auth-password-file", longPin}, "needs --auth-user"},
         {{"--caption", std::string(129, 'x')}, "128 bytes"},
@@ -108,7 +119,7 @@ TEST(Settings, RefusesBadInputWithAMessage) {
         EXPECT_FALSE(ParseSettings(c.args, &s, &help, &error)) << c.args[0];
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.args[0] << ": " << error;
     }
-    std::filesystem::remove(longPin);
+    for (const std::string& file : {longPin, notJpeg, wide}) std::filesystem::remove(file);
 }
 
 TEST(Settings, HelpDescribesEverySetting) {
@@ -117,7 +128,7 @@ TEST(Settings, HelpDescribesEverySetting) {
                              "--ambient", "--overlay", "--white-text", "--caption", "--auth-user",
                              "--auth-password-file", "--no-video-right", "--no-ptz-right", "--status",
                              "--ptz-form", "--ptz-wait", "--verbose", "--help"}) {
-        EXPECT_NE(std::string(camserver::kHelpText).find(name), std::string::npos) << name;
+        EXPECT_NE(std::string(camserver::HelpText()).find(name), std::string::npos) << name;
     }
 }
 
