@@ -1,0 +1,23 @@
+#include "view/common/image_cutter.h"
+
+CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length) {
+    *length = 0;
+    if (!ring || ring->GetUsed() <= BMP_STREAM_HEADER_SIZE) return CutResult::Waiting;
+    uint8_t head[BMP_STREAM_HEADER_SIZE];
+    ring->Peek(head, BMP_STREAM_HEADER_SIZE);
+    if (head[0] != 'B' || head[1] != 'M') {
+        ring->Clear();
+        return CutResult::BadFormat;
+    }
+    uint32_t total = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 |
+                     uint32_t(head[5]) << 24;
+    if (total == 0) {
+        ring->Clear();
+        return CutResult::Empty;
+    }
+    if (total >= uint32_t(BMP_STREAM_IMAGE_MAX) || uint32_t(ring->GetUsed()) < total)
+        return CutResult::Waiting;
+    if (ring->Read(image, int32_t(total)) != int32_t(total)) return CutResult::Waiting;
+    *length = int32_t(total);
+    return CutResult::Image;
+}

@@ -1,0 +1,21 @@
+// The BMP-framed image stream: images laid end to end, each opening with a 14-byte
+// BMP file header whose bytes 2-5 give the image's whole length. This takes the
+// image at the head of a ring buffer once all of it is there.
+#pragma once
+
+#include <cstdint>
+
+#include "quelixnet/mystreambuf.h"
+
+inline constexpr int32_t BMP_STREAM_HEADER_SIZE = 14;
+inline constexpr int32_t BMP_STREAM_IMAGE_MAX = 131072;  // an image must be smaller
+
+enum class CutResult {
+    Waiting,    // no whole image yet (or one too big for the image buffer, left in place)
+    Image,      // *length bytes were taken into the image buffer
+    BadFormat,  // the head is no image: the ring was emptied
+    Empty,      // an image of length 0: the ring was emptied
+};
+
+// image: BMP_STREAM_IMAGE_MAX bytes.
+CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length);

@@ -1,0 +1,16 @@
+// A compressed frame saved as received: the 62-byte stored-frame header of the
+// current frame, then its data; an image that came from a URL is saved as it came.
+#pragma once
+
+#include "view/common/save_file.h"
+
+inline constexpr int QLX_HEADER_SIZE = 62;
+
+struct CompressedSaveSource {
+    const BYTE* pHeader;   // QLX_HEADER_SIZE bytes: file header and info block of the frame
+    const BYTE* pData;     // the receive buffer
+    int nFrameLength;      // bytes of it; 0: no frame yet
+    BOOL bUrlImage;        // the buffer holds a whole stored image, header included
+};
+
+SaveOutcome WriteCompressedFile(const char* path, const CompressedSaveSource& src);
