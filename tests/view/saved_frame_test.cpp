@@ -128,8 +128,8 @@ TEST_F(SavedFrameTest, BitmapFilesHoldTheLayoutsAndOpenInAnIndependentReader) {
         EXPECT_EQ(LE32(bytes, 34), c.size - 54);
         EXPECT_EQ(std::memcmp(bytes.data() + 54, pic.buffer.data() + PIXELS_AT, c.size - 54), 0);
         // The window's headers keep what was written.
-        EXPECT_EQ(pic.file.bfType, 0x4D42);
-        EXPECT_EQ(pic.file.bfSize, c.size);
+        EXPECT_EQ(WORD(pic.file.bfType), 0x4D42);  // copies: the header is packed
+        EXPECT_EQ(DWORD(pic.file.bfSize), c.size);
         EXPECT_EQ(pic.info.biWidth, c.w);
         EXPECT_EQ(pic.info.biHeight, c.h);
         EXPECT_EQ(pic.info.biSizeImage, c.size - 54);
