@@ -28,56 +28,41 @@ constexpr std::array<MenuItemResource, N> InLanguage(const MenuItem (&items)[N],
     return out;
 }
 
+// A level item, and the ten of a 0-9 popup with ids first .. first + 9 (the last closes it).
+#define LEVEL(n, id) {0, id, "Level " #n, "レベル " #n}
+#define LEVELS_0_TO_9(first)                                                                             \
+    LEVEL(0, first), LEVEL(1, first + 1), LEVEL(2, first + 2), LEVEL(3, first + 3), LEVEL(4, first + 4), \
+        LEVEL(5, first + 5), LEVEL(6, first + 6), LEVEL(7, first + 7), LEVEL(8, first + 8),              \
+        {MF_END, first + 9, "Level 9", "レベル 9"}
+
+// Both menus open with the same popup and its first two submenus.
+#define POPUP_IMAGE_INFO_AND_COLOR                                                        \
+    {MF_POPUP | MF_END, 0, "Popup", "Popup"}, {MF_POPUP, 0, "Image Info.", "ビデオ情報"}, \
+        {0, 32774, "Show", "表示"}, {MF_POPUP | MF_END, 0, "Color", "文字色"},            \
+        {0, 32772, "White", "白"}, {MF_CHECKED | MF_END, 32773, "Black", "黒"}
+
 constexpr MenuItem kViewMenu[] = {
-    {MF_POPUP | MF_END, 0, "Popup", "Popup"},
-    {MF_POPUP, 0, "Image Info.", "ビデオ情報"},
-    {0, 32774, "Show", "表示"},
-    {MF_POPUP | MF_END, 0, "Color", "文字色"},
-    {0, 32772, "White", "白"},
-    {MF_CHECKED | MF_END, 32773, "Black", "黒"},
+    POPUP_IMAGE_INFO_AND_COLOR,
     {MF_POPUP, 0, "Quality Box", "フォーカスエリア設定"},
     {0, 32769, "New QBOX", "新規作成"},
     {0, 32770, "Enable QBOX", "表示"},
     {0, 32771, "Disable QBOX", "非表示"},
     {MF_POPUP | MF_END, 0, "Ambient Level", "外部の画質"},
-    {0, 32776, "Level 1", "レベル 1"},
-    {0, 32777, "Level 2", "レベル 2"},
-    {0, 32778, "Level 3", "レベル 3"},
-    {0, 32779, "Level 4", "レベル 4"},
+    LEVEL(1, 32776),
+    LEVEL(2, 32777),
+    LEVEL(3, 32778),
+    LEVEL(4, 32779),
     {MF_END, 32780, "Level 5", "レベル 5"},
     {MF_POPUP, 0, "Focus Sensitivity", "フォーカス感度"},
-    {0, 32781, "Level 0", "レベル 0"},
-    {0, 32782, "Level 1", "レベル 1"},
-    {0, 32783, "Level 2", "レベル 2"},
-    {0, 32784, "Level 3", "レベル 3"},
-    {0, 32785, "Level 4", "レベル 4"},
-    {0, 32786, "Level 5", "レベル 5"},
-    {0, 32787, "Level 6", "レベル 6"},
-    {0, 32788, "Level 7", "レベル 7"},
-    {0, 32789, "Level 8", "レベル 8"},
-    {MF_END, 32790, "Level 9", "レベル 9"},
+    LEVELS_0_TO_9(32781),  // 32781-32790
     {MF_POPUP, 0, "Image Quality", "画質"},
-    {0, 32791, "Level 0", "レベル 0"},
-    {0, 32792, "Level 1", "レベル 1"},
-    {0, 32793, "Level 2", "レベル 2"},
-    {0, 32794, "Level 3", "レベル 3"},
-    {0, 32795, "Level 4", "レベル 4"},
-    {0, 32796, "Level 5", "レベル 5"},
-    {0, 32797, "Level 6", "レベル 6"},
-    {0, 32798, "Level 7", "レベル 7"},
-    {0, 32799, "Level 8", "レベル 8"},
-    {MF_END, 32800, "Level 9", "レベル 9"},
+    LEVELS_0_TO_9(32791),  // 32791-32800
     {MF_SEPARATOR, 0, nullptr, nullptr},
     {MF_END, 32775, "Save As File", "ファイルに保存"},
 };
 
 constexpr MenuItem kSrcMenu[] = {
-    {MF_POPUP | MF_END, 0, "Popup", "Popup"},
-    {MF_POPUP, 0, "Image Info.", "ビデオ情報"},
-    {0, 32774, "Show", "表示"},
-    {MF_POPUP | MF_END, 0, "Color", "文字色"},
-    {0, 32772, "White", "白"},
-    {MF_CHECKED | MF_END, 32773, "Black", "黒"},
+    POPUP_IMAGE_INFO_AND_COLOR,
     {MF_SEPARATOR, 0, nullptr, nullptr},
     {MF_END, 32775, "Save As File", "ファイルに保存"},
 };

@@ -41,6 +41,16 @@ std::string Lower(const char* s) {
     return out;
 }
 
+// The registered class of that name (case does not matter); classes.end(), with
+// ERROR_CANNOT_FIND_WND_CLASS as the last error, when there is none.
+std::vector<ClassInfo>::iterator LookUpClassLocked(LPCSTR className) {
+    const std::string name = Lower(className);
+    auto& cs = T().classes;
+    auto it = std::find_if(cs.begin(), cs.end(), [&](const ClassInfo& c) { return c.name == name; });
+    if (it == cs.end()) SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return it;
+}
+
 thread_local WindowCreateHook t_create_hook = nullptr;
 thread_local void* t_create_context = nullptr;
 thread_local HWND t_focus = nullptr;
@@ -127,14 +137,9 @@ UINT RegisterClassA(const WNDCLASSA* wc) {
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     TableGuard lock;
-    std::string name = Lower(className);
-    auto& cs = T().classes;
-    auto it = std::find_if(cs.begin(), cs.end(), [&](const ClassInfo& c) { return c.name == name; });
-    if (it == cs.end()) {
-        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-        return FALSE;
-    }
-    cs.erase(it);
+    auto it = LookUpClassLocked(className);
+    if (it == T().classes.end()) return FALSE;
+    T().classes.erase(it);
     return TRUE;
 }
 
@@ -144,13 +149,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     HWND hwnd;
     {
         TableGuard lock;
-        std::string name = Lower(className);
-        auto& cs = T().classes;
-        auto cls = std::find_if(cs.begin(), cs.end(), [&](const ClassInfo& c) { return c.name == name; });
-        if (cls == cs.end()) {
-            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-            return nullptr;
-        }
+        auto cls = LookUpClassLocked(className);
+        if (cls == T().classes.end()) return nullptr;
         // A child needs a parent; an owner must exist.
         Window* parent_window = (parent || (style & WS_CHILD)) ? LookUpWindowLocked(parent) : nullptr;
         if ((parent || (style & WS_CHILD)) && !parent_window) return nullptr;
