@@ -22,7 +22,7 @@ struct ViewState {
     BOOL first = TRUE;
     int showText = 0;
     BYTE overlay = 0;
-    COLORREF color = 0;
+    int color = 0;
     CString title;
     int focus = 4;
     int quality = 5;
@@ -66,7 +66,7 @@ TEST_F(ParameterMarksTest, ResponsesSetEveryGroupAndTheOverlayByServerVersion) {
         BOOL first;
         int showText;
         int overlay;
-        COLORREF color;
+        int color;
     };
     const Case cases[] = {
         {"1.2 server", FALSE, Params(0, 3, 5, 7, 0x0E, 1),
@@ -109,7 +109,7 @@ TEST_F(ParameterMarksTest, OnlyTheFirstResponseSetsShowText) {
     ApplyCameraParameters(menu, kViewIds, Params(1, 2, 1, 2, 0, 0, "x"), TRUE, view.Targets());
     EXPECT_EQ(view.overlay, 3);
     EXPECT_EQ(view.showText, 1);
-    EXPECT_EQ(view.color, COLORREF(0xFFFFFF));
+    EXPECT_EQ(view.color, 0xFFFFFF);
     EXPECT_EQ(view.title, "");
     EXPECT_EQ(Checked(menu, ID_QUALITY_LEVEL0, ID_QUALITY_LEVEL9), std::vector<UINT>{32793});
 }

@@ -5,10 +5,11 @@
 namespace {
 
 // Unchecks a group of items, then checks base + value. A value outside the group
-// checks whatever item has that id, as the servers' older clients do.
+// checks whatever item has that id, as the servers' older clients do; the sum wraps
+// as a 32-bit id.
 void CheckInGroup(CMenu& menu, UINT first, int count, UINT base, int value) {
     for (int k = 0; k < count; ++k) menu.CheckMenuItem(first + UINT(k), MF_UNCHECKED);
-    menu.CheckMenuItem(UINT(int(base) + value), MF_CHECKED);
+    menu.CheckMenuItem(base + UINT(value), MF_CHECKED);
 }
 
 void CheckPair(CMenu& menu, UINT on, UINT off) {
@@ -53,10 +54,10 @@ void ApplyCameraParameters(CMenu& menu, const ParameterMenuIds& ids, const Camer
 
     if (params.nTextColor == 0) {
         CheckPair(menu, ids.nTextBlack, ids.nTextWhite);
-        t.crTextColor = 0;
+        t.nTextColor = 0;
     } else {
         CheckPair(menu, ids.nTextWhite, ids.nTextBlack);
-        t.crTextColor = 0xFFFFFF;
+        t.nTextColor = 0xFFFFFF;
     }
 
     t.strTitle = DecodeCaption(params.szCaption, CAMERA_CAPTION_SIZE);

@@ -23,7 +23,7 @@ struct ParameterTargets {
     BOOL& bFirstParameters;  // cleared by the first response of the window's life
     int& nShowText;
     BYTE& nOverlayFlags;  // bit 0 time stamp, bit 1 channel, bit 2 camera title
-    COLORREF& crTextColor;  // 0 black text on white, 0xFFFFFF white text on black
+    int& nTextColor;  // 0 black text on white, 0xFFFFFF white text on black
     CString& strTitle;
     int& nFocusLevel;
     int& nQualityLevel;
