@@ -37,6 +37,12 @@ extern "C" int quelix_duk_exec_timeout(void* udata) {
 
 namespace host {
 
+duk_ret_t ThrowScriptError(duk_context* ctx, duk_errcode_t code, const char* message) {
+    // No C file and line: Duktape then blames the innermost script function.
+    duk_error_raw(ctx, code, nullptr, 0, "%s", message);
+    return 0;
+}
+
 ScriptEngine::ScriptEngine(ScriptOptions options) : options_(std::move(options)) {
     ctx_ = duk_create_heap(nullptr, nullptr, nullptr, this, Fatal);
 
@@ -156,12 +162,12 @@ duk_ret_t ScriptEngine::SetTimeout(duk_context* ctx) { return From(ctx)->AddTime
 duk_ret_t ScriptEngine::SetInterval(duk_context* ctx) { return From(ctx)->AddTimer(ctx, true); }
 
 duk_ret_t ScriptEngine::AddTimer(duk_context* ctx, bool repeat) {
-    if (!duk_is_function(ctx, 0) && !duk_is_string(ctx, 0)) return duk_error(ctx, DUK_ERR_TYPE_ERROR, "timer handler must be a function or a text");
+    if (!duk_is_function(ctx, 0) && !duk_is_string(ctx, 0)) return ThrowScriptError(ctx, DUK_ERR_TYPE_ERROR, "timer handler must be a function or a text");
     double delay = duk_get_top(ctx) > 1 ? duk_to_number(ctx, 1) : 0;
     if (!(delay >= 1)) delay = 1;  // NaN and negatives too
     if (delay > 0x7fffffff) delay = 0x7fffffff;
     UINT_PTR id = nextTimer_++;
-    if (!SetTimer(timerWindow_, id, UINT(delay), nullptr)) return duk_error(ctx, DUK_ERR_ERROR, "no timer available");
+    if (!SetTimer(timerWindow_, id, UINT(delay), nullptr)) return ThrowScriptError(ctx, DUK_ERR_ERROR, "no timer available");
     timers_[id] = Timer{repeat};
     duk_push_global_stash(ctx);
     duk_get_prop_string(ctx, -1, kTimersKey);

@@ -26,6 +26,11 @@ struct ScriptOptions {
     uint32_t runawayMs = 10000;
 };
 
+// Raises a script error from a C function, blamed on the script line that called
+// it. It does not return (it unwinds like longjmp, so no C++ object with a
+// destructor may be alive in the calling frame).
+duk_ret_t ThrowScriptError(duk_context* ctx, duk_errcode_t code, const char* message);
+
 class ScriptEngine {
 public:
     explicit ScriptEngine(ScriptOptions options = {});

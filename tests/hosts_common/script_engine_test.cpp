@@ -53,9 +53,14 @@ TEST_F(ScriptEngineTest, ErrorsNameThePageLineAndTheEngineGoesOn) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1].rfind("page.html:4: SyntaxError", 0), 0u) << errors[1];
 
+    // An error raised by the engine's own functions names the script line that called them.
+    EXPECT_FALSE(Engine().Run("\nsetTimeout(42, 1);", "page.html", 20));
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2].rfind("page.html:21: TypeError", 0), 0u) << errors[2];
+
     EXPECT_TRUE(Engine().Run("console.log(ok);", "page.html"));
     EXPECT_EQ(console.back(), "1");
-    EXPECT_EQ(Engine().ErrorCount(), 2);
+    EXPECT_EQ(Engine().ErrorCount(), 3);
 }
 
 TEST_F(ScriptEngineTest, TimeoutsFireOnceIntervalsRepeatAndBothClear) {

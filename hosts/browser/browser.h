@@ -1,0 +1,143 @@
+// The browser host: shows one page with its plug-in elements as a browser
+// does. It reads the page, loads the plug-in module once, creates an instance
+// with a window for each of its EMBED elements, delivers streams, shows the
+// status line, runs the page's scripts with the plug-in objects reachable from
+// them, and at the end destroys the instances and shuts the module down.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jri/java_bridge.h"
+#include "npapi/npapi.h"
+#include "page_reader.h"
+#include "plugin_module.h"
+#include "script_engine.h"
+#include "url_fetcher.h"
+
+namespace browser {
+
+struct BrowserOptions {
+    std::string pluginPath;                   // the module to load
+    std::vector<std::string> classPath;       // where the Java classes are
+    uint16 version = (0 << 8) | 9;            // the browser table's version
+    // Each status line text, already stamped with the time; by default printed.
+    std::function<void(const std::string&)> statusOut;
+    // Everything else the host reports (script errors, failed URLs); by default standard error.
+    std::function<void(const std::string&)> reportOut;
+    uint32_t runawayMs = 10000;
+};
+
+// One EMBED element of the page and its plug-in instance.
+struct Embed {
+    host::PageElement element;
+    std::string name;  // its name or id attribute
+    NPP_t npp{};
+    bool created = false;  // NPP_New succeeded
+    HWND window = nullptr;
+    NPWindow npWindow{};
+    jref javaObject = nullptr;
+    std::vector<std::string> argn, argv;
+};
+
+class Browser {
+public:
+    explicit Browser(BrowserOptions options);
+    ~Browser();  // Close() when not yet closed
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    // Reads and lays out the page, loads the plug-in for its elements, creates
+    // their instances and windows, delivers their SRC streams and runs the page's
+    // scripts and its onload handler. False with a message when the page cannot
+    // be read or the module cannot be loaded; a page without plug-in elements is fine.
+    bool Open(const std::string& pagePath, std::string* error);
+    // Destroys every instance (open streams first) and shuts the module down.
+    void Close();
+
+    HWND PageWindow() const { return pageWindow_; }
+    const std::vector<std::unique_ptr<Embed>>& Embeds() const { return embeds_; }
+    const std::string& StatusText() const { return status_; }
+    host::ScriptEngine* Scripts() { return scripts_.get(); }
+    qplatform::java::JavaBridge& Java() { return bridge_; }
+    PluginModule& Module() { return module_; }
+    NPNetscapeFuncs* BrowserFuncs() { return &funcs_; }
+
+    // Runs script text as the page would (errors reported, the host goes on).
+    bool RunScript(const std::string& code, const std::string& name);
+    // Hands a key to the page's document.onkeydown; true when it has a handler.
+    bool DeliverKey(int key);
+
+    // What has not been given back (checked at exit): blocks from NPN_MemAlloc,
+    // streams still open.
+    size_t LiveBlocks() const { return blocks_; }
+    size_t OpenStreams() const { return streams_.size(); }
+
+private:
+    struct Stream;
+    static Browser* Current();
+    Embed* EmbedOf(NPP npp);
+    void Layout();
+    void CreateInstance(Embed& e);
+    void BindScripts();
+    void Report(const std::string& text);
+    void ShowStatus(const std::string& text);
+
+    // Streams from the browser to an instance.
+    NPError StartStream(NPP npp, const std::string& url, bool notify, void* notifyData);
+    void StreamStarted(Stream* s, int64_t length, const std::string& type);
+    void StreamData(Stream* s, const char* data, size_t size);
+    void StreamDone(Stream* s, bool ok, const std::string& error);
+    void Pump(Stream* s);
+    void FinishStream(Stream* s, NPReason reason);
+    void DestroyStreamsOf(NPP npp);
+    Stream* StreamOf(NPStream* stream);
+    static void OnPumpTimer(HWND, UINT, UINT_PTR, DWORD);
+
+    // The browser's function table.
+    static NPError NGetURL(NPP, const char*, const char*);
+    static NPError NGetURLNotify(NPP, const char*, const char*, void*);
+    static NPError NPostURL(NPP, const char*, const char*, uint32, const char*, NPBool);
+    static NPError NPostURLNotify(NPP, const char*, const char*, uint32, const char*, NPBool, void*);
+    static NPError NRequestRead(NPStream*, NPByteRange*);
+    static NPError NNewStream(NPP, NPMIMEType, const char*, NPStream**);
+    static int32 NWrite(NPP, NPStream*, int32, void*);
+    static NPError NDestroyStream(NPP, NPStream*, NPReason);
+    static void NStatus(NPP, const char*);
+    static const char* NUserAgent(NPP);
+    static void* NMemAlloc(uint32);
+    static void NMemFree(void*);
+    static void NReloadPlugins(NPBool);
+    static JRIEnv* NGetJavaEnv();
+    static jref NGetJavaPeer(NPP);
+
+    static LRESULT PageWindowProc(HWND, UINT, WPARAM, LPARAM);
+    void PaintStatus();
+
+    BrowserOptions options_;
+    NPNetscapeFuncs funcs_{};
+    PluginModule module_;
+    qplatform::java::JavaBridge bridge_;
+    jref javaClass_ = nullptr;
+    host::Page page_;
+    std::string pagePath_;
+    std::string pageUrl_;
+    HWND pageWindow_ = nullptr;
+    std::vector<std::unique_ptr<Embed>> embeds_;
+    std::unique_ptr<host::UrlFetcher> fetcher_;
+    std::vector<std::unique_ptr<Stream>> streams_;
+    std::unique_ptr<host::ScriptEngine> scripts_;
+    std::string status_;
+    size_t blocks_ = 0;
+    bool closed_ = true;
+    UINT_PTR pumpTimer_ = 0;
+};
+
+// The status line's height below the page's elements.
+constexpr int kStatusLineHeight = 20;
+
+}  // namespace browser

@@ -1,0 +1,242 @@
+// quelix-browser: shows a page with its plug-in elements as a browser does,
+// in a window when a display exists, headless otherwise.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "browser.h"
+#include "desktop/desktop.h"
+#include "presenter.h"
+#include "scripted_desktop.h"
+#include "snapshot.h"
+#include "win/loop.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quelix-browser [options] PAGE.html\n"
+    "Shows PAGE.html with its plug-in elements (EMBED type=\"application/x-quelix\") as a browser\n"
+    "does: the plug-in module gets a window for each, its SRC stream, the status line, and the\n"
+    "page's scripts drive it. Status line texts are printed with a time stamp. With a display the\n"
+    "page shows in a window (mouse and keys go to the plug-in and to document.onkeydown);\n"
+    "without one it runs headless. It stops on Ctrl-C, on closing the window or after --seconds.\n"
+    "\n"
+    "options:\n"
+    "  --snapshot FILE.png   write the page's picture to FILE.png at exit (and see --snapshot-every)\n"
+    "  --snapshot-every MS   also write it every MS milliseconds\n"
+    "  --seconds N           stop after N seconds\n"
+    "  --answers FILE        answers for the boxes, menus and dialogs the page shows, one a line:\n"
+    "                          messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>,\n"
+    "                          save-cancel, dialog <step>..., modeless <step>...\n"
+    "                        with steps type:TEXT and press:ID (OK 1, Cancel 2)\n"
+    "  --headless            no window even when a display exists\n"
+    "  --plugin PATH         the plug-in module (default: libNPQuelix.so in the build's lib folder)\n"
+    "  --help                this text\n";
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    char c = 1;
+    ssize_t n = write(g_signalPipe[1], &c, 1);
+    (void)n;
+}
+
+struct Options {
+    std::string page;
+    std::string snapshot;
+    long snapshotEvery = 0;
+    double seconds = 0;
+    std::string answers;
+    bool headless = false;
+    std::string plugin;
+};
+
+bool ParseNumber(const char* text, double* out) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (!*text || *end || !(v > 0) || v > 1e7) return false;
+    *out = v;
+    return true;
+}
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "quelix-browser: %s\n%s", error.c_str(), kUsage);
+    return 2;
+}
+
+std::string ProgramDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// The host's own timers.
+enum : UINT_PTR { kPresentTimer = 1, kSnapshotTimer = 2, kStopTimer = 3 };
+host::Presenter* g_presenter = nullptr;
+std::string g_snapshot;
+HWND g_page = nullptr;
+
+void Snapshot() {
+    if (g_snapshot.empty() || !g_page) return;
+    std::string error;
+    if (!host::WriteWindowPng(g_page, g_snapshot, &error)) std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
+}
+
+LRESULT HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_TIMER) {
+        switch (wParam) {
+            case kPresentTimer:
+                if (g_presenter && !g_presenter->Update()) PostQuitMessage(0);
+                break;
+            case kSnapshotTimer:
+                Snapshot();
+                break;
+            case kStopTimer:
+                PostQuitMessage(0);
+                break;
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)what;
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--snapshot") {
+            const char* v = value("FILE");
+            if (!v) return Usage("--snapshot needs a file name");
+            o.snapshot = v;
+        } else if (a == "--snapshot-every") {
+            const char* v = value("MS");
+            double ms = 0;
+            if (!v || !ParseNumber(v, &ms)) return Usage("--snapshot-every needs a number of milliseconds");
+            o.snapshotEvery = long(ms);
+        } else if (a == "--seconds") {
+            const char* v = value("N");
+            if (!v || !ParseNumber(v, &o.seconds)) return Usage("--seconds needs a positive number");
+        } else if (a == "--answers") {
+            const char* v = value("FILE");
+            if (!v) return Usage("--answers needs a file name");
+            o.answers = v;
+        } else if (a == "--plugin") {
+            const char* v = value("PATH");
+            if (!v) return Usage("--plugin needs a path");
+            o.plugin = v;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a);
+        } else if (o.page.empty()) {
+            o.page = a;
+        } else {
+            return Usage("only one page at a time");
+        }
+    }
+    if (o.page.empty()) return Usage("no page given");
+    if (o.snapshotEvery && o.snapshot.empty()) return Usage("--snapshot-every needs --snapshot");
+
+    browser::ScriptedDesktop desktop;
+    if (!o.answers.empty()) {
+        std::string text, error;
+        if (!host::ReadWholeFile(o.answers, &text, &error) || !desktop.LoadAnswers(text, &error)) {
+            std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    qplatform::SetDesktop(&desktop);
+
+    std::string lib = ProgramDir() + "/../lib";
+    browser::BrowserOptions bo;
+    bo.pluginPath = o.plugin.empty() ? lib + "/libNPQuelix.so" : o.plugin;
+    std::string moduleDir = std::filesystem::path(bo.pluginPath).parent_path().string();
+    bo.classPath = {moduleDir.empty() ? "java" : moduleDir + "/java", lib + "/java"};
+
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("quelix-browser: pipe");
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    int signalWatch = qplatform::WatchFd(g_signalPipe[0], POLLIN, [](short) {
+        char buf[16];
+        while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
+        }
+        PostQuitMessage(0);
+    });
+
+    int status = 0;
+    {
+        browser::Browser b(std::move(bo));
+        std::string error;
+        if (!b.Open(o.page, &error)) {
+            std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
+            status = 1;
+        } else {
+            g_page = b.PageWindow();
+            g_snapshot = o.snapshot;
+            host::PresenterOptions po;
+            po.mode = o.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
+            po.title = "Quelix browser: " + o.page;
+            po.onKey = [&b](int key) { return b.DeliverKey(key); };
+            auto presenter = host::Presenter::Create(b.PageWindow(), po);
+            g_presenter = presenter.get();
+            std::printf("quelix-browser: %s, %s\n", o.page.c_str(),
+                        presenter->HasDisplay() ? "shown in a window" : "headless");
+            std::fflush(stdout);
+
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = HostWindowProc;
+            wc.lpszClassName = "QuelixBrowserHost";
+            RegisterClassA(&wc);
+            HWND host = CreateWindowExA(0, "QuelixBrowserHost", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+            if (presenter->HasDisplay()) SetTimer(host, kPresentTimer, 30, nullptr);
+            if (o.snapshotEvery) SetTimer(host, kSnapshotTimer, UINT(o.snapshotEvery), nullptr);
+            if (o.seconds > 0) SetTimer(host, kStopTimer, UINT(o.seconds * 1000), nullptr);
+
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            // Paint what is still pending, so the last picture is the page as it stands.
+            qplatform::PumpPendingMessages();
+            Snapshot();
+            DestroyWindow(host);
+            g_presenter = nullptr;
+            presenter.reset();
+            g_page = nullptr;
+            b.Close();
+            std::printf("quelix-browser: stopped\n");
+        }
+        if (b.LiveBlocks() || b.Java().GlobalReferences() || b.Java().LiveObjects()) {
+            std::fprintf(stderr, "quelix-browser: the plug-in left %zu blocks, %d global references and %zu objects\n",
+                         b.LiveBlocks(), b.Java().GlobalReferences(), b.Java().LiveObjects());
+            if (!status) status = 3;
+        }
+    }
+    qplatform::UnwatchFd(signalWatch);
+    qplatform::SetDesktop(nullptr);
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,176 @@
+// The page's script objects: `document` with its plug-in elements, each of
+// which offers the methods of the plug-in's Java class. A call converts every
+// argument to a String, as the browser's Java bridge does for String
+// parameters, and goes through the bridge to the registered native.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "browser.h"
+
+namespace browser {
+
+namespace {
+
+const char kEmbedIndex[] = "\xff" "embed";
+const char kMethodName[] = "\xff" "method";
+
+// Room for an error text that outlives the C++ objects of a call, since raising
+// a script error leaves the C function without running destructors.
+char g_error[512];
+
+// Does the call; false with g_error filled.
+bool CallJava(duk_context* ctx, Browser* b, int* pushed) {
+    *pushed = 0;
+    duk_push_this(ctx);
+    duk_get_prop_string(ctx, -1, kEmbedIndex);
+    double index = duk_get_number_default(ctx, -1, -1);
+    duk_pop_2(ctx);
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, kMethodName);
+    std::string method = duk_get_string_default(ctx, -1, "");
+    duk_pop_2(ctx);
+    const auto& embeds = b->Embeds();
+    if (index < 0 || size_t(index) >= embeds.size() || !embeds[size_t(index)]->javaObject) {
+        std::snprintf(g_error, sizeof g_error, "%s: the plug-in object is not there", method.c_str());
+        return false;
+    }
+    std::vector<std::optional<std::string>> args;
+    for (duk_idx_t i = 0, n = duk_get_top(ctx); i < n; ++i) {
+        if (duk_is_null(ctx, i))
+            args.emplace_back(std::nullopt);
+        else
+            args.emplace_back(duk_safe_to_string(ctx, i));
+    }
+    JRIValue result{};
+    char type = 'V';
+    std::string error;
+    if (!b->Java().CallFromScript(embeds[size_t(index)]->javaObject, method, args, &result, &type, &error)) {
+        std::snprintf(g_error, sizeof g_error, "%s: %s", method.c_str(), error.c_str());
+        return false;
+    }
+    switch (type) {
+        case 'Z':
+            duk_push_boolean(ctx, result.z != 0);
+            *pushed = 1;
+            break;
+        case 'I':
+        case 'B':
+        case 'S':
+        case 'C':
+            duk_push_int(ctx, result.i);
+            *pushed = 1;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+Browser* BrowserOf(duk_context* ctx) {
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, "browser");
+    auto* b = static_cast<Browser*>(duk_get_pointer(ctx, -1));
+    duk_pop_2(ctx);
+    return b;
+}
+
+duk_ret_t JavaMethod(duk_context* ctx) {
+    int pushed = 0;
+    if (!CallJava(ctx, BrowserOf(ctx), &pushed)) return host::ThrowScriptError(ctx, DUK_ERR_ERROR, g_error);
+    return pushed;
+}
+
+duk_ret_t GetElementById(duk_context* ctx) {
+    const char* id = duk_safe_to_string(ctx, 0);
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, "document");
+    duk_get_prop_string(ctx, -1, "\xff" "ids");
+    duk_get_prop_string(ctx, -1, id);
+    if (duk_is_undefined(ctx, -1)) duk_push_null(ctx);
+    return 1;
+}
+
+}  // namespace
+
+void Browser::BindScripts() {
+    duk_context* ctx = scripts_->Context();
+    duk_push_global_stash(ctx);
+    duk_push_pointer(ctx, this);
+    duk_put_prop_string(ctx, -2, "browser");
+    duk_pop(ctx);
+
+    duk_push_global_object(ctx);
+    duk_push_object(ctx);  // document
+    duk_push_string(ctx, page_.title.c_str());
+    duk_put_prop_string(ctx, -2, "title");
+    duk_push_c_function(ctx, GetElementById, 1);
+    duk_put_prop_string(ctx, -2, "getElementById");
+    duk_push_object(ctx);  // ids
+    duk_push_array(ctx);   // embeds
+    for (size_t i = 0; i < embeds_.size(); ++i) {
+        Embed& e = *embeds_[i];
+        duk_push_object(ctx);
+        duk_push_number(ctx, double(i));
+        duk_put_prop_string(ctx, -2, kEmbedIndex);
+        for (const auto& [name, value] : e.element.attributes) {
+            // The element's attributes, as lower-case properties (width, height, src, ...).
+            std::string key = name;
+            for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (key.empty() || key[0] == '\xff') continue;
+            duk_push_string(ctx, value.c_str());
+            duk_put_prop_string(ctx, -2, key.c_str());
+        }
+        if (e.javaObject)
+            for (const std::string& method : bridge_.MethodNames(e.javaObject)) {
+                duk_push_c_function(ctx, JavaMethod, DUK_VARARGS);
+                duk_push_string(ctx, method.c_str());
+                duk_put_prop_string(ctx, -2, kMethodName);
+                duk_put_prop_string(ctx, -2, method.c_str());
+            }
+        // embeds[i], document.NAME and the id table share the one object.
+        if (const std::string* id = e.element.Find("id")) {
+            duk_dup(ctx, -1);
+            duk_put_prop_string(ctx, -4, id->c_str());
+        }
+        if (!e.name.empty()) {
+            duk_dup(ctx, -1);
+            duk_put_prop_string(ctx, -5, e.name.c_str());
+        }
+        duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
+    }
+    duk_put_prop_string(ctx, -3, "embeds");
+    duk_put_prop_string(ctx, -2, "\xff" "ids");
+    duk_put_prop_string(ctx, -2, "document");
+    duk_pop(ctx);
+}
+
+bool Browser::DeliverKey(int key) {
+    if (!scripts_) return false;
+    duk_context* ctx = scripts_->Context();
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, "document");
+    duk_get_prop_string(ctx, -1, "onkeydown");
+    if (!duk_is_function(ctx, -1)) {
+        duk_pop_3(ctx);
+        return false;
+    }
+    duk_remove(ctx, -2);
+    duk_remove(ctx, -2);
+    static const char* const kNames[] = {"", "ArrowLeft", "ArrowUp", "ArrowRight", "ArrowDown"};
+    duk_push_object(ctx);
+    if (key < 0 && key >= -4) {
+        duk_push_string(ctx, kNames[-key]);
+        duk_push_int(ctx, 36 - key);  // 37..40, the keys' codes in a browser
+    } else {
+        char text[2] = {char(key), 0};
+        duk_push_string(ctx, text);
+        duk_push_int(ctx, key >= 'a' && key <= 'z' ? key - 32 : key);
+    }
+    duk_put_prop_string(ctx, -3, "keyCode");
+    duk_put_prop_string(ctx, -2, "key");
+    scripts_->Call(1, "onkeydown");
+    return true;
+}
+
+}  // namespace browser

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "browser.h"
+#include "gdi/gdi.h"
+#include "loopback_http.h"
+#include "win/loop.h"
+
+namespace {
+
+class BrowserHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("browser_host_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        b.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    browser::Browser& Open(const std::string& html, uint16 version = 9) {
+        browser::BrowserOptions o;
+        o.pluginPath = TEST_PLUGIN_PATH;
+        o.classPath = {TEST_CLASS_PATH, BROWSER_CLASS_PATH};
+        o.version = version;
+        o.statusOut = [this](const std::string& line) {
+            size_t at = line.find(" status: ");
+            statuses.push_back(at == std::string::npos ? line : line.substr(at + 9));
+        };
+        o.reportOut = [this](const std::string& text) { reports.push_back(text); };
+        b = std::make_unique<browser::Browser>(std::move(o));
+        std::string page = (dir / "page.html").string();
+        std::ofstream(page) << html;
+        std::string error;
+        EXPECT_TRUE(b->Open(page, &error)) << error;
+        return *b;
+    }
+
+    bool Saw(const std::string& status) const {
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+    bool SawPrefix(const std::string& prefix) const {
+        for (const auto& s : statuses)
+            if (s.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    // Streams come from the download thread; the loop delivers them.
+    bool WaitFor(const std::function<bool()>& done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            qplatform::PumpPendingMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<browser::Browser> b;
+    std::vector<std::string> statuses;
+    std::vector<std::string> reports;
+};
+
+TEST_F(BrowserHostTest, EachPluginElementGetsItsAttributesInPageOrderAndAWindowInTheLayout) {
+    Open("<html><body>\n"
+         "<embed type=\"application/x-quelix\" name=one color=ff0000 width=40 height=30 Extra=\"x y\">\n"
+         "<embed type=\"video/other\" width=10 height=10>\n"
+         "<embed src=\"frames.qlx?n=1\" id=two color=00ff00 width=50 height=20>\n"
+         "</body></html>");
+    ASSERT_EQ(b->Embeds().size(), 2u);
+    EXPECT_TRUE(Saw("new application/x-quelix mode 1 type=application/x-quelix name=one color=ff0000 width=40 "
+                    "height=30 Extra=x y"));
+    EXPECT_TRUE(Saw("window 8,8 40x30"));
+    EXPECT_TRUE(Saw("new application/x-quelix mode 1 src=frames.qlx?n=1 id=two color=00ff00 width=50 height=20"));
+    EXPECT_TRUE(Saw("window 56,8 50x20"));
+    // The missing SRC file is reported, and no stream is opened for it.
+    ASSERT_TRUE(WaitFor([&] { return !reports.empty(); }));
+    EXPECT_NE(reports[0].find("frames.qlx"), std::string::npos) << reports[0];
+    EXPECT_FALSE(SawPrefix("stream "));
+
+    qplatform::PumpPendingMessages();
+    qplatform::Pixels px;
+    ASSERT_TRUE(qplatform::ReadWindowPixels(b->PageWindow(), &px));
+    EXPECT_EQ(px.At(9, 9), 0xFF0000u);
+    EXPECT_EQ(px.At(56 + 49, 8 + 19), 0x00FF00u);
+    EXPECT_EQ(px.At(2, 2), 0xFFFFFFu);  // the page around them
+    EXPECT_EQ(px.height, 8 + 30 + 8 + browser::kStatusLineHeight);
+}
+
+TEST_F(BrowserHostTest, StreamsArriveWholeInOrderAndNeverMoreThanThePluginIsReadyFor) {
+    LoopbackHttp http;
+    http.Set("/src", {200, std::string(1000, 's'), "image/bmp"});
+    http.Set("/pulled", {200, std::string(250, 'p'), "application/x-quelix"});
+    std::ofstream(dir / "local.qlx", std::ios::binary) << std::string(333, 'f');
+    Open("<embed type=application/x-quelix name=a writeready=100 src=\"" + http.Url("/src") + "\" geturl=\"" +
+         http.Url("/pulled") + "\" width=10 height=10>"
+         "<embed type=application/x-quelix name=b src=local.qlx width=10 height=10>"
+         "<embed type=application/x-quelix name=c src=\"" + http.Url("/gone") + "\" width=10 height=10>");
+    std::string src = http.Url("/src"), pulled = http.Url("/pulled");
+    std::string local = "file://" + (dir / "local.qlx").string();
+    ASSERT_TRUE(WaitFor([&] { return b->OpenStreams() == 0 && statuses.size() >= 9; }));
+    EXPECT_TRUE(Saw("stream " + src + " image/bmp end 1000"));
+    EXPECT_TRUE(Saw("done " + src + " reason 0 bytes 1000 largest 100 in order"));
+    EXPECT_TRUE(Saw("stream " + pulled + " application/x-quelix end 250"));
+    EXPECT_TRUE(Saw("done " + pulled + " reason 0 bytes 250 largest 100 in order"));
+    EXPECT_TRUE(Saw("stream " + local + " application/x-quelix end 333"));
+    EXPECT_TRUE(Saw("done " + local + " reason 0 bytes 333 largest 333 in order"));
+    EXPECT_FALSE(SawPrefix("stream " + http.Url("/gone")));  // a 404 opens no stream
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("/gone"), std::string::npos);
+}
+
+TEST_F(BrowserHostTest, ScriptsReachTheNativesWithStringArgumentsAndErrorsNameTheirLine) {
+    Open("<embed type=application/x-quelix name=one id=first width=10 height=10>\n"
+         "<embed type=application/x-quelix id=second width=10 height=10>\n"
+         "<script>\n"
+         "document.one.Say(8839, null);\n"
+         "document.embeds[1].Say(1.5, true);\n"
+         "document.getElementById('first').Say('by', 'id');\n"
+         "if (document.one.Ready('yes') === true && document.one.Ready('no') === false) document.one.Say('ready', '');\n"
+         "</script>\n"
+         "<script>\n"
+         "\n"
+         "document.one.Say('only one');\n"
+         "</script>\n"
+         "<body onload=\"document.second.Say(document.getElementById('none'), document.embeds.length)\">");
+    EXPECT_TRUE(Saw("say 8839 (null)"));
+    EXPECT_TRUE(Saw("say 1.5 true"));
+    EXPECT_TRUE(Saw("say by id"));
+    EXPECT_TRUE(Saw("say ready "));
+    EXPECT_TRUE(Saw("say (null) 2"));  // the onload handler ran after the failed script
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("page.html:11:"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("Say"), std::string::npos) << reports[0];
+}
+
+TEST_F(BrowserHostTest, ANativeOnAnObjectWithoutAPeerDoesNothing) {
+    Open("<embed type=application/x-quelix name=one width=10 height=10>");
+    JRIEnv* env = b->Java().Env();
+    jref obj = b->Embeds()[0]->javaObject;
+    ASSERT_NE(obj, nullptr);
+    JRIFieldID peer = env->calls->GetFieldID(env, b->Java().FindClass("netscape/plugin/Plugin"), "peer", "I");
+    jint saved = env->calls->GetFieldInt(env, obj, peer);
+    EXPECT_NE(saved, 0);
+    env->calls->SetFieldInt(env, obj, peer, 0);
+    statuses.clear();
+    b->RunScript("document.one.Say('a', 'b'); if (document.one.Ready('yes')) document.one.Say('x', 'y');", "t");
+    EXPECT_TRUE(statuses.empty());
+    env->calls->SetFieldInt(env, obj, peer, saved);
+    b->RunScript("document.one.Say('a', 'b');", "t");
+    EXPECT_TRUE(Saw("say a b"));
+}
+
+TEST_F(BrowserHostTest, AnOlderBrowserHasNoJavaClassForThePlugin) {
+    Open("<embed type=application/x-quelix name=one width=10 height=10>"
+         "<script>document.one.Say('a', 'b');</script>",
+         0x0008);
+    EXPECT_EQ(b->Embeds()[0]->javaObject, nullptr);
+    EXPECT_FALSE(SawPrefix("say"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("TypeError"), std::string::npos) << reports[0];
+}
+
+TEST_F(BrowserHostTest, ClosingGivesEverythingBack) {
+    LoopbackHttp http;
+    http.Set("/slow", {200, std::string(100000, 'z'), "image/bmp"});
+    Open("<embed type=application/x-quelix name=one writeready=0 src=\"" + http.Url("/slow") +
+         "\" width=10 height=10>");
+    ASSERT_TRUE(WaitFor([&] { return SawPrefix("stream "); }));
+    b->Close();
+    // The open stream ended as a user break before the instance went.
+    EXPECT_TRUE(SawPrefix("done " + http.Url("/slow") + " reason 2 bytes 0"));
+    EXPECT_EQ(b->OpenStreams(), 0u);
+    EXPECT_EQ(b->LiveBlocks(), 0u);
+    EXPECT_EQ(b->Java().GlobalReferences(), 0);
+    EXPECT_EQ(b->Java().LiveObjects(), 0u);
+    EXPECT_FALSE(b->Module().Loaded());
+}
+
+}  // namespace
