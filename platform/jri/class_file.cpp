@@ -29,6 +29,7 @@ public:
         p_ += n;
         return true;
     }
+    bool AtEnd() const { return p_ == end_; }
     bool Bytes(size_t n, std::string* out) {
         if (size_t(end_ - p_) < n) return false;
         out->assign(reinterpret_cast<const char*>(p_), n);
@@ -146,6 +147,14 @@ bool ReadClassFile(const uint8_t* data, size_t size, ClassFile* out, std::string
     if (!r.Skip(size_t(interfaces) * 2)) return Fail(error, "truncated interface list");
     if (!Members(r, pool, &cf.fields)) return Fail(error, "bad field list");
     if (!Members(r, pool, &cf.methods)) return Fail(error, "bad method list");
+    uint16_t attrs;
+    if (!r.U2(&attrs)) return Fail(error, "truncated class attributes");
+    for (uint16_t a = 0; a < attrs; ++a) {
+        uint16_t name;
+        uint32_t length;
+        if (!r.U2(&name) || !r.U4(&length) || !r.Skip(length)) return Fail(error, "truncated class attributes");
+    }
+    if (!r.AtEnd()) return Fail(error, "bytes after the class");
     *out = std::move(cf);
     return true;
 }
