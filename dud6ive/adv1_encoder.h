@@ -31,6 +31,17 @@ DUD6IVE_API int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixel
                                       int32_t pal, const char* pin, int32_t quality, uint8_t* out,
                                       size_t room, size_t* written);
 
+// The two halves of adv1_encode_frame, for a server that sends one picture many times.
+// adv1_compress_picture writes the JPEG of a picture to out (DUD6_ERR_TOO_LARGE when it
+// needs more than room bytes); adv1_wrap_jpeg writes the payload around such a JPEG, with
+// a fresh check, or a fresh seal under pin, on every call. Returns as adv1_encode_frame.
+DUD6IVE_API int32_t adv1_compress_picture(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution,
+                                          int32_t pal, int32_t quality, uint8_t* out, size_t room,
+                                          size_t* written);
+DUD6IVE_API int32_t adv1_wrap_jpeg(Adv1Encoder* encoder, const uint8_t* jpeg, size_t jpegLength,
+                                   int32_t resolution, int32_t pal, const char* pin, uint8_t* out, size_t room,
+                                   size_t* written);
+
 #ifdef __cplusplus
 }
 #endif

@@ -70,10 +70,30 @@ int32_t adv1_picture_size(int32_t resolution, int32_t pal, int32_t* width, int32
     return DUD6_OK;
 }
 
-int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution, int32_t pal,
-                          const char* pin, int32_t quality, uint8_t* out, size_t room, size_t* written) {
+int32_t adv1_compress_picture(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution, int32_t pal,
+                              int32_t quality, uint8_t* out, size_t room, size_t* written) {
     int32_t width = 0, height = 0;
     if (!encoder || !pixels || !out || !written || quality < 1 || quality > 100 ||
+        adv1_picture_size(resolution, pal, &width, &height) != DUD6_OK) {
+        return DUD6_ERR_PARAMS;
+    }
+    // Into the scratch area, which holds the largest JPEG of any picture.
+    unsigned char* jpeg = encoder->scratch.data();
+    unsigned long jpegLength = encoder->scratch.size();
+    if (tjCompress2(encoder->jpeg, pixels, width, static_cast<int>(dud6::RowBytes(width)), height, TJPF_BGR,
+                    &jpeg, &jpegLength, TJSAMP_420, quality, TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0) {
+        return DUD6_ERR_SYSTEM;
+    }
+    if (jpegLength > room) return DUD6_ERR_TOO_LARGE;
+    if (out != jpeg) std::memcpy(out, jpeg, jpegLength);
+    *written = jpegLength;
+    return DUD6_OK;
+}
+
+int32_t adv1_wrap_jpeg(Adv1Encoder* encoder, const uint8_t* jpeg, size_t jpegLength, int32_t resolution,
+                       int32_t pal, const char* pin, uint8_t* out, size_t room, size_t* written) {
+    int32_t width = 0, height = 0;
+    if (!encoder || !jpeg || jpegLength == 0 || !out || !written ||
         adv1_picture_size(resolution, pal, &width, &height) != DUD6_OK) {
         return DUD6_ERR_PARAMS;
     }
@@ -83,18 +103,12 @@ int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t r
         if (pinLength == 0 || pinLength > DUD6_MAX_PIN) return DUD6_ERR_NO_PIN;
     }
 
-    unsigned char* jpeg = encoder->scratch.data();
-    unsigned long jpegLength = encoder->scratch.size();
-    if (tjCompress2(encoder->jpeg, pixels, width, static_cast<int>(dud6::RowBytes(width)), height, TJPF_BGR,
-                    &jpeg, &jpegLength, TJSAMP_420, quality, TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0) {
-        return DUD6_ERR_SYSTEM;
-    }
-
     dud6::Header header;
     header.width = static_cast<uint16_t>(width);
     header.height = static_cast<uint16_t>(height);
     const size_t bodyLength = pin ? dud6::kSaltSize + dud6::kNonceSize + jpegLength + dud6::kMacSize
                                   : dud6::kCheckSize + jpegLength;
+    if (bodyLength > UINT32_MAX) return DUD6_ERR_TOO_LARGE;
     header.flags = pin ? dud6::kFlagSealed : 0;
     header.bodyLength = static_cast<uint32_t>(bodyLength);
     if (room < dud6::kHeaderSize + bodyLength) return DUD6_ERR_TOO_LARGE;
@@ -103,8 +117,9 @@ int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t r
 
     if (!pin) {
         WriteCheck(out, jpeg, jpegLength, body);
-        std::memcpy(body + dud6::kCheckSize, jpeg, jpegLength);
+        std::memmove(body + dud6::kCheckSize, jpeg, jpegLength);
     } else {
+        // Every frame gets a nonce of its own, also when its picture was sealed before.
         const uint8_t* key = encoder->keys.Get(pin, pinLength, encoder->salt);
         if (!key) return DUD6_ERR_SYSTEM;
         uint8_t* nonce = body + dud6::kSaltSize;
@@ -116,6 +131,25 @@ int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t r
     }
     *written = dud6::kHeaderSize + bodyLength;
     return DUD6_OK;
+}
+
+int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution, int32_t pal,
+                          const char* pin, int32_t quality, uint8_t* out, size_t room, size_t* written) {
+    int32_t width = 0, height = 0;
+    if (!encoder || !pixels || !out || !written || quality < 1 || quality > 100 ||
+        adv1_picture_size(resolution, pal, &width, &height) != DUD6_OK) {
+        return DUD6_ERR_PARAMS;
+    }
+    if (pin) {
+        size_t pinLength = strnlen(pin, DUD6_MAX_PIN + 1);
+        if (pinLength == 0 || pinLength > DUD6_MAX_PIN) return DUD6_ERR_NO_PIN;
+    }
+    uint8_t* jpeg = encoder->scratch.data();
+    size_t jpegLength = 0;
+    int32_t status =
+        adv1_compress_picture(encoder, pixels, resolution, pal, quality, jpeg, encoder->scratch.size(), &jpegLength);
+    if (status != DUD6_OK) return status;
+    return adv1_wrap_jpeg(encoder, jpeg, jpegLength, resolution, pal, pin, out, room, written);
 }
 
 }  // extern "C"

@@ -82,6 +82,7 @@ struct CamServer::Connection {
     std::optional<int> vtxChannel;
     Adv1Encoder* encoder = nullptr;
     std::vector<uint8_t> picture;
+    std::vector<uint8_t> jpeg;
     std::vector<uint8_t> payload;
 
     ~Connection() {
@@ -383,16 +384,36 @@ std::vector<uint8_t> CamServer::FrameAnswer(Connection* c, uint8_t option) {
     int32_t width = 0, height = 0;
     const bool pal = header.imageFlags & IMG_PAL;
     adv1_picture_size(resolution, pal, &width, &height);
-    c->picture.resize(static_cast<size_t>((width * 3 + 3) & ~3) * height);
-    pictures_.Draw(c->picture.data(), width, height, frame, source);
-    if (option & FRAME_OPT_GRAY) MakeGray(c->picture.data(), width, height);
+    const bool gray = option & FRAME_OPT_GRAY;
+    const JpegKey key{pictures_.Identity(width, frame, source), resolution, pal, gray, quality};
+    std::shared_ptr<const CachedJpeg> jpeg = jpegs_.Find(key);
     c->payload.resize(kPayloadRoom);
+    const char* seal = pin ? pin->c_str() : nullptr;
     size_t written = 0;
-    // A detailed picture may not fit one response at the camera's quality: step down until it does.
     int32_t status = DUD6_ERR_TOO_LARGE;
-    for (; status == DUD6_ERR_TOO_LARGE && quality >= 1; quality -= 15) {
-        status = adv1_encode_frame(c->encoder, c->picture.data(), resolution, pal, pin ? pin->c_str() : nullptr,
-                                   quality, c->payload.data(), c->payload.size(), &written);
+    if (jpeg)
+        status = adv1_wrap_jpeg(c->encoder, jpeg->bytes.data(), jpeg->bytes.size(), resolution, pal, seal,
+                                c->payload.data(), c->payload.size(), &written);
+    if (status == DUD6_ERR_TOO_LARGE) {
+        // A detailed picture may not fit one response at the camera's quality: step down until it does.
+        if (jpeg) quality = jpeg->quality - 15;
+        c->picture.resize(static_cast<size_t>((width * 3 + 3) & ~3) * height);
+        pictures_.Draw(c->picture.data(), width, height, frame, source);
+        if (gray) MakeGray(c->picture.data(), width, height);
+        for (; status == DUD6_ERR_TOO_LARGE && quality >= 1; quality -= 15) {
+            c->jpeg.resize(kPayloadRoom);
+            size_t length = 0;
+            status = adv1_compress_picture(c->encoder, c->picture.data(), resolution, pal, quality, c->jpeg.data(),
+                                           c->jpeg.size(), &length);
+            if (status != DUD6_OK) continue;
+            auto made = std::make_shared<CachedJpeg>();
+            made->bytes.assign(c->jpeg.begin(), c->jpeg.begin() + static_cast<ptrdiff_t>(length));
+            made->quality = quality;
+            status = adv1_wrap_jpeg(c->encoder, made->bytes.data(), length, resolution, pal, seal, c->payload.data(),
+                                    c->payload.size(), &written);
+            if (status == DUD6_OK) jpeg = std::move(made);
+        }
+        if (status == DUD6_OK) jpegs_.Put(key, jpeg);
     }
     if (status != DUD6_OK) {
         std::fprintf(stderr, "camserver: frame not encoded (%d); answering no video\n", status);

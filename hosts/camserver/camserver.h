@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "jpeg_cache.h"
 #include "pictures.h"
 #include "server_protocol.h"
 #include "settings.h"
@@ -75,6 +76,7 @@ private:
     Settings settings_;
     CameraState camera_;
     PictureSource pictures_;
+    JpegCache jpegs_;
     std::vector<LoggedRequest> log_;
     uint32_t framesServed_ = 0;
     bool stalled_ = false;

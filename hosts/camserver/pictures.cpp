@@ -12,6 +12,12 @@ namespace {
 
 size_t RowBytes(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
 
+// Where the moving bar starts in frame number `frame`.
+int BarLeft(int width, uint32_t frame) {
+    const int step = width / 32 > 0 ? width / 32 : 1;
+    return static_cast<int>((static_cast<uint64_t>(frame) * step) % static_cast<uint64_t>(width));
+}
+
 // Room for the largest picture's JPEG with plenty to spare.
 constexpr size_t kMaxJpegBytes = 256u << 20;
 
@@ -56,8 +62,7 @@ bool CheckPictureFile(const std::string& path, std::string* error) {
 void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int source) {
     const size_t pitch = RowBytes(width);
     const int barWidth = width / 8 > 0 ? width / 8 : 1;
-    const int step = width / 32 > 0 ? width / 32 : 1;
-    const int barLeft = static_cast<int>((static_cast<uint64_t>(frame) * step) % static_cast<uint64_t>(width));
+    const int barLeft = BarLeft(width, frame);
     const uint8_t red = static_cast<uint8_t>(64 + 24 * (source & 7));
     for (int row = 0; row < height; ++row) {
         uint8_t* p = pixels + row * pitch;
@@ -117,6 +122,11 @@ bool PictureSource::Load(const std::vector<std::string>& files, std::string* err
     tjDestroy(tj);
     if (!ok) images_.clear();
     return ok;
+}
+
+uint64_t PictureSource::Identity(int width, uint32_t frame, int source) const {
+    if (!images_.empty()) return frame % images_.size();
+    return static_cast<uint64_t>(source & 7) << 32 | static_cast<uint32_t>(BarLeft(width, frame));
 }
 
 void PictureSource::Draw(uint8_t* pixels, int width, int height, uint32_t frame, int source) const {

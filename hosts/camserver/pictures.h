@@ -28,6 +28,8 @@ public:
     bool Load(const std::vector<std::string>& files, std::string* error);
     // Picture number `frame` at width x height: the pattern, or the files in turn, scaled.
     void Draw(uint8_t* pixels, int width, int height, uint32_t frame, int source) const;
+    // Equal for two frames exactly when Draw gives them the same picture at that size.
+    uint64_t Identity(int width, uint32_t frame, int source) const;
 
 private:
     struct Image {

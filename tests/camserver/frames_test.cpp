@@ -230,6 +230,51 @@ TEST_F(FramesTest, VideoSourceChangesThePicture) {
     EXPECT_GT(DistanceFromPattern(d, frame, 0), 20.0);
 }
 
+// Pictures are compressed once and served again when the pattern comes round: over more than
+// one cycle (45 frames at 90 wide), with the source changed and gray frames between, each frame
+// still shows its own picture.
+TEST_F(FramesTest, RepeatedPicturesShowTheirOwnFrameAcrossTheCycle) {
+    StartServer();
+    int source = 0;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        if (i == 60) {
+            ReqMsg change = Request(REQ_SET_VIDEO_SOURCE);
+            change.u.videoSource.nSource = source = 3;
+            client_->Send(change);
+        }
+        const bool gray = i % 7 == 3;
+        const uint32_t frame = server_->FramesServed();
+        client_->Send(FrameRequest(static_cast<uint8_t>(gray ? FRAME_OPT_GRAY : 0)));
+        auto r = client_->ReadResponse();
+        ASSERT_TRUE(r);
+        Decoded d = DecodeFrame(r->body);
+        ASSERT_EQ(d.status, DUD6_OK);
+        if (gray) {
+            const uint8_t* p = d.pixels.data() + 30 * RowBytes(d.width) + 3 * 5;
+            EXPECT_NEAR(p[0], p[2], 6);
+        } else {
+            EXPECT_LT(DistanceFromPattern(d, frame, source), 8.0);
+        }
+    }
+}
+
+// A sealed picture served again is sealed again: its bytes never repeat.
+TEST_F(FramesTest, ARepeatedSealedPictureHasFreshBytes) {
+    settings_.pin = "90210";
+    StartServer();
+    std::vector<std::vector<uint8_t>> bodies;
+    for (int i = 0; i < 46; ++i) {
+        client_->Send(FrameRequest(0));
+        auto r = client_->ReadResponse();
+        ASSERT_TRUE(r);
+        bodies.push_back(r->body);
+    }
+    EXPECT_NE(bodies[0], bodies[45]);
+    EXPECT_EQ(DecodeFrame(bodies[0], "90210").status, DUD6_OK);
+    EXPECT_EQ(DecodeFrame(bodies[45], "90210").status, DUD6_OK);
+}
+
 // A JPEG file given to the server is what the camera sees, scaled to each size.
 TEST_F(FramesTest, ServesImageFiles) {
     const int w = 64, h = 48;

@@ -113,3 +113,48 @@ TEST(Encoder, FullFrameFitsOneResponse) {
 
 }  // namespace
 }  // namespace dud6test
+
+namespace dud6test {
+namespace {
+
+// A picture compressed once and wrapped for each frame: plain, it is the frame adv1_encode_frame
+// gives; sealed, every frame has a nonce of its own and opens with the PIN.
+class WrappedJpeg : public DecoderFixture {};
+
+TEST_F(WrappedJpeg, OneCompressionServesPlainAndSealedFrames) {
+    Adv1Encoder* encoder = adv1_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    std::vector<uint8_t> picture = Gradient(720, 486);
+    std::vector<uint8_t> jpeg(131072);
+    size_t jpegLength = 0;
+    ASSERT_EQ(adv1_compress_picture(encoder, picture.data(), 4, 0, 90, jpeg.data(), jpeg.size(), &jpegLength),
+              DUD6_OK);
+    size_t tiny = 0;
+    EXPECT_EQ(adv1_compress_picture(encoder, picture.data(), 4, 0, 90, jpeg.data(), 100, &tiny), DUD6_ERR_TOO_LARGE);
+
+    std::vector<uint8_t> plain(131072);
+    size_t written = 0;
+    ASSERT_EQ(adv1_wrap_jpeg(encoder, jpeg.data(), jpegLength, 4, 0, nullptr, plain.data(), plain.size(), &written),
+              DUD6_OK);
+    plain.resize(written);
+    EXPECT_EQ(plain, Encode(encoder, 4, false, nullptr));
+    EXPECT_EQ(Decode(plain), DUD6_OK);
+
+    std::vector<uint8_t> sealed[2];
+    for (auto& frame : sealed) {
+        frame.resize(131072);
+        ASSERT_EQ(adv1_wrap_jpeg(encoder, jpeg.data(), jpegLength, 4, 0, "13579", frame.data(), frame.size(), &written),
+                  DUD6_OK);
+        frame.resize(written);
+        EXPECT_EQ(Decode(frame, "13579"), DUD6_OK);
+    }
+    EXPECT_NE(sealed[0], sealed[1]);
+    EXPECT_EQ(adv1_wrap_jpeg(encoder, jpeg.data(), jpegLength, 4, 0, nullptr, plain.data(), jpegLength, &written),
+              DUD6_ERR_TOO_LARGE);
+    EXPECT_EQ(adv1_wrap_jpeg(encoder, jpeg.data(), jpegLength, 4, 0, "", plain.data(), plain.size(), &written),
+              DUD6_ERR_NO_PIN);
+    adv1_encoder_destroy(encoder);
+}
+
+}  // namespace
+}  // namespace dud6test
