@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <poll.h>
 
 #include "win/win.h"
 
@@ -55,8 +56,8 @@ bool CheckWindow(HWND hwnd);
 std::vector<HWND>& SiblingsLocked(Window* w);
 void RemoveFromList(std::vector<HWND>& list, HWND h);
 std::vector<HWND>& TopLevelWindowsLocked();  // topmost first
-// Every live window of a thread, in creation order.
-std::vector<HWND> WindowsOfThread(DWORD thread);
+// The first live window in creation order that pred accepts (called under the table lock), or null.
+HWND FirstWindowLocked(bool (*pred)(const Window&, void*), void* context);
 
 WNDPROC WindowProcOf(HWND hwnd);
 
@@ -75,14 +76,47 @@ struct Timer {
     TIMERPROC proc = nullptr;
 };
 
+// Posted messages in order: a ring that keeps its room, so posting allocates only to grow.
+class PostedMessages {
+public:
+    size_t size() const { return count_; }
+    MSG& operator[](size_t i) { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+    void push_back(const MSG& m) {
+        if (count_ == ring_.size()) Grow();
+        ++count_;
+        (*this)[count_ - 1] = m;
+    }
+    void erase(size_t i) {
+        if (i == 0) {
+            head_ = (head_ + 1) & (ring_.size() - 1);
+        } else {
+            for (size_t k = i; k + 1 < count_; ++k) (*this)[k] = (*this)[k + 1];
+        }
+        --count_;
+    }
+
+private:
+    void Grow() {
+        std::vector<MSG> next(ring_.empty() ? 64 : ring_.size() * 2);  // a power of two
+        for (size_t k = 0; k < count_; ++k) next[k] = (*this)[k];
+        ring_.swap(next);
+        head_ = 0;
+    }
+    std::vector<MSG> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
 struct ThreadQueue {
     DWORD thread = 0;
     int wake_fd = -1;  // eventfd; any thread writes it to wake the loop
     std::mutex mutex;
-    std::deque<MSG> posted;
+    PostedMessages posted;
     bool quit = false;
     int quit_code = 0;
     std::map<int, FdWatch> watches;
+    std::vector<pollfd> poll_fds;  // the loop's poll set, reused
+    std::vector<int> poll_ids;     // the watch of each entry after the first
     std::vector<Timer> timers;
     DWORD last_message_time = 0;
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <unordered_map>
 
 #include "win/internal.h"
 #include "win/loop_seam.h"
@@ -13,8 +14,11 @@ namespace qplatform::detail {
 
 // Runs the callbacks of ready descriptors; waits up to timeout_ms (-1: no limit).
 void PollOnce(ThreadQueue& q, int timeout_ms) {
-    std::vector<pollfd> fds;
-    std::vector<int> ids;
+    // The poll set is the queue's own, kept from poll to poll (only the owning thread polls).
+    std::vector<pollfd>& fds = q.poll_fds;
+    std::vector<int>& ids = q.poll_ids;
+    fds.clear();
+    ids.clear();
     fds.push_back(pollfd{q.wake_fd, POLLIN, 0});
     ids.push_back(0);
     {
@@ -51,6 +55,16 @@ using namespace qplatform::detail;
 
 namespace {
 std::atomic<int> g_next_watch{1};
+
+// Which queue holds each watch, so that changing one finds it at once.
+struct WatchOwners {
+    std::mutex mutex;
+    std::unordered_map<int, std::weak_ptr<ThreadQueue>> queues;
+};
+WatchOwners& Owners() {
+    static auto* o = new WatchOwners;
+    return *o;
+}
 }  // namespace
 
 namespace qplatform {
@@ -63,6 +77,10 @@ int WatchFd(int fd, short events, FdCallback callback, DWORD thread) {
         std::lock_guard<std::mutex> lock(q->mutex);
         q->watches[id] = FdWatch{fd, events, std::make_shared<std::function<void(short)>>(std::move(callback))};
     }
+    {
+        std::lock_guard<std::mutex> lock(Owners().mutex);
+        Owners().queues[id] = q;
+    }
     q->Wake();
     return id;
 }
@@ -70,21 +88,21 @@ int WatchFd(int fd, short events, FdCallback callback, DWORD thread) {
 namespace {
 template <typename F>
 void WithWatch(int id, F f) {
-    for (auto& q : AllQueues()) {
-        bool found = false;
-        {
-            std::lock_guard<std::mutex> lock(q->mutex);
-            auto it = q->watches.find(id);
-            if (it != q->watches.end()) {
-                f(q->watches, it);
-                found = true;
-            }
-        }
-        if (found) {
-            q->Wake();
-            return;
-        }
+    std::shared_ptr<ThreadQueue> q;
+    {
+        std::lock_guard<std::mutex> lock(Owners().mutex);
+        auto it = Owners().queues.find(id);
+        if (it == Owners().queues.end()) return;
+        q = it->second.lock();
     }
+    if (!q) return;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        auto it = q->watches.find(id);
+        if (it == q->watches.end()) return;
+        f(q->watches, it);
+    }
+    q->Wake();
 }
 }  // namespace
 
@@ -94,6 +112,8 @@ void SetWatchEvents(int id, short events) {
 
 void UnwatchFd(int id) {
     WithWatch(id, [&](auto& map, auto it) { map.erase(it); });
+    std::lock_guard<std::mutex> lock(Owners().mutex);
+    Owners().queues.erase(id);
 }
 
 int PumpPendingMessages() {

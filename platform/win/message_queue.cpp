@@ -101,10 +101,10 @@ namespace {
 
 bool TakePosted(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
     std::lock_guard<std::mutex> lock(q.mutex);
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!MessageMatches(*it, filter, min, max)) continue;
-        *msg = *it;
-        if (remove) q.posted.erase(it);
+    for (size_t i = 0; i < q.posted.size(); ++i) {
+        if (!MessageMatches(q.posted[i], filter, min, max)) continue;
+        *msg = q.posted[i];
+        if (remove) q.posted.erase(i);
         return true;
     }
     return false;

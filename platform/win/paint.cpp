@@ -19,17 +19,19 @@ const PaintSeam& GetPaintSeam() { return g_seam; }
 namespace qplatform::detail {
 
 HWND FindWindowNeedingPaint(DWORD thread, HWND filter) {
-    for (HWND h : WindowsOfThread(thread)) {
-        if (filter && h != filter && !IsChild(filter, h)) continue;
-        bool needs;
-        {
-            TableGuard lock;
-            Window* w = FindWindowLocked(h);
-            needs = w && w->has_update && !w->destroying;
-        }
-        if (needs && IsWindowVisible(h)) return h;
-    }
-    return nullptr;
+    struct Want {
+        DWORD thread;
+        HWND filter;
+    } want{thread, filter};
+    TableGuard lock;
+    return FirstWindowLocked(
+        [](const Window& w, void* context) {
+            const Want& c = *static_cast<Want*>(context);
+            if (w.thread != c.thread || !w.has_update || w.destroying) return false;
+            if (c.filter && w.handle != c.filter && !IsChild(c.filter, w.handle)) return false;
+            return IsWindowVisible(w.handle) != FALSE;
+        },
+        &want);
 }
 
 }  // namespace qplatform::detail

@@ -88,15 +88,12 @@ bool CheckWindow(HWND hwnd) {
 
 std::vector<HWND>& TopLevelWindowsLocked() { return T().top_level; }
 
-std::vector<HWND> WindowsOfThread(DWORD thread) {
-    TableGuard lock;
-    std::vector<std::pair<uintptr_t, HWND>> found;
+HWND FirstWindowLocked(bool (*pred)(const Window&, void*), void* context) {
+    // Handles grow with creation, so the first created is the smallest.
+    uintptr_t first = UINTPTR_MAX;
     for (auto& [key, w] : T().windows)
-        if (w->thread == thread) found.emplace_back(key, w->handle);
-    std::sort(found.begin(), found.end());
-    std::vector<HWND> out;
-    for (auto& f : found) out.push_back(f.second);
-    return out;
+        if (key < first && pred(*w, context)) first = key;
+    return first == UINTPTR_MAX ? nullptr : reinterpret_cast<HWND>(first);
 }
 
 WNDPROC WindowProcOf(HWND hwnd) {
