@@ -14,7 +14,10 @@ extern "C" {
 #endif
 
 // Opaque decoder: the JPEG decompressor, the key derived for the last salt and PIN,
-// and a scratch area, so that a warmed-up handle decodes without allocating.
+// and a scratch area, so that a warmed-up handle allocates nothing of its own. The JPEG
+// library still takes its working memory for each image inside its decode call (about
+// nine blocks for a 720 x 486 frame) and gives it back before returning; its interface
+// offers no way to hand it memory.
 typedef struct Dud6Decoder* DUD6HANDLE;
 
 // Pointer-sized fields, in the order the callers fill them. The info headers are the

@@ -9,8 +9,13 @@ namespace qplatform::gdi {
 
 namespace {
 
+using ObjectMap = std::unordered_map<uintptr_t, std::unique_ptr<Object>>;
+
 struct Table {
-    std::unordered_map<uintptr_t, std::unique_ptr<Object>> objects;
+    ObjectMap objects;
+    // Deleted pens, brushes and fonts, table node and all, for the next one made: the
+    // overlay's font is made and deleted on every paint.
+    std::vector<ObjectMap::node_type> spare;
     uintptr_t next = 0x10000;
     HGDIOBJ stock[DEFAULT_GUI_FONT + 1] = {};
     HGDIOBJ default_bitmap = nullptr;  // the 1 x 1 bitmap of fresh memory DCs
@@ -72,7 +77,40 @@ Object* FindLocked(HGDIOBJ handle) {
     return it == T().objects.end() ? nullptr : it->second.get();
 }
 
-void RemoveLocked(HGDIOBJ handle) { T().objects.erase(reinterpret_cast<uintptr_t>(handle)); }
+void RemoveLocked(HGDIOBJ handle) {
+    auto node = T().objects.extract(reinterpret_cast<uintptr_t>(handle));
+    if (node.empty()) return;
+    Kind k = node.mapped()->kind;
+    bool plain = k == Kind::Pen || k == Kind::Brush || k == Kind::Font;  // they hold nothing else
+    if (plain && T().spare.size() < 16) T().spare.push_back(std::move(node));
+}
+
+namespace {
+
+// A new object of type T under a new handle, in a spare node of its kind when there is one.
+template <class O>
+O* NewLocked(HGDIOBJ* handle) {
+    const Kind kind = O().kind;
+    auto& spare = T().spare;
+    for (size_t i = 0; i < spare.size(); ++i) {
+        if (spare[i].mapped()->kind != kind) continue;
+        ObjectMap::node_type node = std::move(spare[i]);
+        spare.erase(spare.begin() + (ptrdiff_t)i);
+        O* obj = static_cast<O*>(node.mapped().get());
+        *obj = O();
+        node.key() = T().next;
+        T().next += 16;
+        *handle = reinterpret_cast<HGDIOBJ>(node.key());
+        T().objects.insert(std::move(node));
+        return obj;
+    }
+    auto made = std::make_unique<O>();
+    O* obj = made.get();
+    *handle = AddLocked(std::move(made));
+    return obj;
+}
+
+}  // namespace
 
 void Surface::Resize(int w, int h) {
     if (w < 0) w = 0;
@@ -204,31 +242,33 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
 
 HBRUSH CreateSolidBrush(COLORREF color) {
     std::lock_guard<std::mutex> lock(Lock());
-    auto b = std::make_unique<Brush>();
-    b->color = color & 0xFFFFFF;
-    return static_cast<HBRUSH>(AddLocked(std::move(b)));
+    HGDIOBJ h = nullptr;
+    NewLocked<Brush>(&h)->color = color & 0xFFFFFF;
+    return static_cast<HBRUSH>(h);
 }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
     if (style != PS_SOLID && style != PS_NULL) return nullptr;
     std::lock_guard<std::mutex> lock(Lock());
-    auto p = std::make_unique<Pen>();
+    HGDIOBJ h = nullptr;
+    Pen* p = NewLocked<Pen>(&h);
     p->style = style;
     p->width = width < 1 ? 1 : width;
     p->color = color & 0xFFFFFF;
-    return static_cast<HPEN>(AddLocked(std::move(p)));
+    return static_cast<HPEN>(h);
 }
 
 HFONT CreateFontA(int height, int width, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD,
                   DWORD, DWORD, LPCSTR face) {
     std::lock_guard<std::mutex> lock(Lock());
-    auto f = std::make_unique<Font>();
+    HGDIOBJ h = nullptr;
+    Font* f = NewLocked<Font>(&h);
     f->height = height;
     f->width = width < 0 ? -width : width;
     f->weight = weight == FW_DONTCARE ? FW_NORMAL : weight;
     f->italic = italic != 0;
     f->face = face && *face ? face : "Arial";
-    return static_cast<HFONT>(AddLocked(std::move(f)));
+    return static_cast<HFONT>(h);
 }
 
 namespace {

@@ -72,6 +72,11 @@ struct Glyph {
 // A font at one size: its faces, its metrics and every glyph rendered so far, kept for
 // the process so that each glyph goes through the font engine once.
 struct SizedFont {
+    std::string face;
+    bool bold = false;
+    bool italic = false;
+    int height = 0;
+    int width = 0;
     FT_Face primary = nullptr;
     FT_Face fallback = nullptr;
     Metrics metrics;
@@ -85,7 +90,7 @@ struct Engine {
     bool fontconfig = false;
     std::map<std::string, FT_Face> faces;  // by "pattern|weight|italic"
     std::map<FT_Face, std::pair<FT_F26Dot6, FT_F26Dot6>> sizes;  // what each face is set to
-    std::map<std::string, std::unique_ptr<SizedFont>> sized;     // by face, weight, italic and size
+    std::vector<std::unique_ptr<SizedFont>> sized;
 };
 
 Engine& E() {
@@ -183,21 +188,27 @@ int Advance(SizedFont& g, const std::u32string& text) {
 
 SizedFont* SizedFontFor(Font& font) {
     if (font.sized) return font.sized;
-    bool bold = font.weight >= 600;
-    std::string key = font.face + "|" + (bold ? "b" : "") + (font.italic ? "i" : "") + "|" +
-                      std::to_string(font.height) + "|" + std::to_string(font.width);
-    auto& sized = E().sized[key];
-    if (!sized) {
-        FT_Face primary = MatchFace(font.face, bold, font.italic);
-        FT_Face fallback = MatchFace(":lang=ja", bold, false);
-        if (!primary) primary = fallback;
-        if (!primary) return nullptr;
-        sized = std::make_unique<SizedFont>();
-        sized->primary = primary;
-        sized->fallback = fallback;
-        sized->metrics = Measure(primary, font);
-    }
+    const bool bold = font.weight >= 600;
+    // A font made again (the overlay's, on every paint) finds its glyphs here.
+    for (auto& known : E().sized)
+        if (known->face == font.face && known->bold == bold && known->italic == font.italic &&
+            known->height == font.height && known->width == font.width)
+            return font.sized = known.get();
+    FT_Face primary = MatchFace(font.face, bold, font.italic);
+    FT_Face fallback = MatchFace(":lang=ja", bold, false);
+    if (!primary) primary = fallback;
+    if (!primary) return nullptr;
+    auto sized = std::make_unique<SizedFont>();
+    sized->face = font.face;
+    sized->bold = bold;
+    sized->italic = font.italic;
+    sized->height = font.height;
+    sized->width = font.width;
+    sized->primary = primary;
+    sized->fallback = fallback;
+    sized->metrics = Measure(primary, font);
     font.sized = sized.get();
+    E().sized.push_back(std::move(sized));
     return font.sized;
 }
 
@@ -219,7 +230,8 @@ void AnsiToCodePoints(const char* text, int length, std::u32string& out) {
     int ascii = 0;
     while (ascii < length && (unsigned char)text[ascii] < 0x80) ++ascii;
     if (ascii == length) {
-        out.assign(text, text + length);
+        out.resize((size_t)length);  // in place: assigning a char range would build a temporary
+        for (int i = 0; i < length; ++i) out[(size_t)i] = (unsigned char)text[i];
         return;
     }
     int n = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
