@@ -1,5 +1,5 @@
 // Heap allocations per unit of steady-state work, counted by a malloc hook in this program:
-// the message loop per posted message and per socket read, the drawing of one shown frame,
+// the message loop per posted message and per socket read, the paint of one shown frame,
 // and one frame decode. Counter allocs is the count per iteration once warmed up.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -142,37 +142,72 @@ void BM_LoopPerSocketRead(benchmark::State& state) {
     WSACleanup();
 }
 
-// The view's paint: the picture stretched into the memory DC, the overlay, the copy to the window's DC.
-void BM_DrawOneFrame(benchmark::State& state) {
-    const int w = 720, h = 486, stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> bits((size_t)stride * h, 0x80);
+// The view's paint of one frame: a memory DC holding the kept off-screen bitmap, the picture
+// stretched into it, the overlay in a font made for the paint, the copy to the window.
+struct Frame {
+    static constexpr int kW = 720, kH = 486;
+    std::vector<uint8_t> bits = std::vector<uint8_t>((size_t)((kW * 3 + 3) & ~3) * kH, 0x80);
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    HDC screen = CreateCompatibleDC(nullptr), memory = CreateCompatibleDC(nullptr);
-    HBITMAP a = CreateCompatibleBitmap(screen, w, h), b = CreateCompatibleBitmap(memory, w, h);
-    HGDIOBJ oldA = SelectObject(screen, a), oldB = SelectObject(memory, b);
+    HBITMAP offscreen = nullptr;
+    Frame() {
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kW;
+        info.bmiHeader.biHeight = kH;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        offscreen = CreateCompatibleBitmap(nullptr, kW, kH);
+    }
+    ~Frame() { DeleteObject(offscreen); }
+};
+Frame* g_frame = nullptr;
+
+void PaintFrame(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ oldBitmap = SelectObject(memory, g_frame->offscreen);
+    StretchDIBits(memory, 0, 0, Frame::kW, Frame::kH, 0, 0, Frame::kW, Frame::kH, g_frame->bits.data(),
+                  &g_frame->info, DIB_RGB_COLORS, SRCCOPY);
     const char overlay[] = "CH#1 12/15/26 10:20:30.45 Front entrance";
-    CountAllocations(state, [&] {
-        StretchDIBits(memory, 0, 0, w, h, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-        HFONT font = CreateFontA(14, 6, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
-        HGDIOBJ oldFont = SelectObject(memory, font);
-        SetBkMode(memory, OPAQUE);
-        TextOutA(memory, 1, 1, overlay, (int)sizeof overlay - 1);
-        SelectObject(memory, oldFont);
-        DeleteObject(font);
-        BitBlt(screen, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-    });
-    SelectObject(screen, oldA);
-    SelectObject(memory, oldB);
-    DeleteObject(a);
-    DeleteObject(b);
-    DeleteDC(screen);
+    HFONT font = CreateFontA(14, 6, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    SetBkColor(memory, 0xFFFFFF);
+    SetTextColor(memory, 0);
+    int oldMode = SetBkMode(memory, OPAQUE);
+    TextOutA(memory, 1, 1, overlay, (int)sizeof overlay - 1);
+    SetBkMode(memory, oldMode);
+    SelectObject(memory, oldFont);
+    DeleteObject(font);
+    BitBlt(dc, 0, 0, Frame::kW, Frame::kH, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldBitmap);
     DeleteDC(memory);
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK_Paint(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PaintFrame(hwnd);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+void BM_PaintOneFrame(benchmark::State& state) {
+    Frame frame;
+    g_frame = &frame;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CALLBACK_Paint;
+    wc.lpszClassName = "PaintBench";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "PaintBench", "", WS_VISIBLE, 0, 0, Frame::kW, Frame::kH, nullptr, nullptr,
+                                nullptr, nullptr);
+    CountAllocations(state, [&] {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        RunOne();
+    });
+    DestroyWindow(hwnd);
+    g_frame = nullptr;
 }
 
 void BM_DecodeOneFrame(benchmark::State& state) {
@@ -199,7 +234,7 @@ void BM_DecodeOneFrame(benchmark::State& state) {
 
 BENCHMARK(BM_LoopPerPostedMessage);
 BENCHMARK(BM_LoopPerSocketRead);
-BENCHMARK(BM_DrawOneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintOneFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeOneFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

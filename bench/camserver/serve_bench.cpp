@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -69,17 +70,22 @@ struct Client {
     }
 };
 
-void Serve(benchmark::State& state, bool sealed) {
+// A simulator on a free port, sealing under a PIN when asked; null (the benchmark skipped) when it cannot start.
+std::unique_ptr<camserver::CamServer> StartServer(benchmark::State& state, bool sealed) {
     camserver::Settings settings;
     settings.port = 0;
     if (sealed) settings.pin = std::string("13579");
-    camserver::CamServer server(settings);
+    auto server = std::make_unique<camserver::CamServer>(settings);
     std::string error;
-    if (!server.Start(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Client client(server.Port());
+    if (server->Start(&error)) return server;
+    state.SkipWithError(error.c_str());
+    return nullptr;
+}
+
+void Serve(benchmark::State& state, bool sealed) {
+    auto server = StartServer(state, sealed);
+    if (!server) return;
+    Client client(server->Port());
     std::vector<uint8_t> body;
     // One whole cycle of the moving pattern first, as a viewer sees it after a few seconds.
     for (int i = 0; i < 400; ++i)
@@ -93,7 +99,6 @@ void Serve(benchmark::State& state, bool sealed) {
     cpu = ProcessCpuSeconds() - cpu;
     state.counters["cpu_us"] = cpu * 1e6 / (double)state.iterations();
     state.counters["frames_per_cpu_second"] = (double)state.iterations() / cpu;
-    server.Stop();
 }
 
 void BM_ServePlainFrame(benchmark::State& state) { Serve(state, false); }
@@ -101,15 +106,9 @@ void BM_ServeSealedFrame(benchmark::State& state) { Serve(state, true); }
 
 // The viewer's side of one of those frames: its decode, the bare work a served frame is set against.
 void BM_DecodeServedFrame(benchmark::State& state) {
-    camserver::Settings settings;
-    settings.port = 0;
-    camserver::CamServer server(settings);
-    std::string error;
-    if (!server.Start(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Client client(server.Port());
+    auto server = StartServer(state, false);
+    if (!server) return;
+    Client client(server->Port());
     std::vector<uint8_t> body;
     if (!client.Frame(body) || body.size() < 16) {
         state.SkipWithError("no frame");
@@ -127,7 +126,6 @@ void BM_DecodeServedFrame(benchmark::State& state) {
     cpu = ProcessCpuSeconds() - cpu;
     state.counters["cpu_us"] = cpu * 1e6 / (double)state.iterations();
     finalize_decompress601(handle);
-    server.Stop();
 }
 
 BENCHMARK(BM_ServePlainFrame)->Unit(benchmark::kMicrosecond);

@@ -13,8 +13,8 @@ using ObjectMap = std::unordered_map<uintptr_t, std::unique_ptr<Object>>;
 
 struct Table {
     ObjectMap objects;
-    // Deleted pens, brushes and fonts, table node and all, for the next one made: the
-    // overlay's font is made and deleted on every paint.
+    // Deleted pens, brushes, fonts and DCs, table node and all, for the next one made: a
+    // paint makes and deletes a memory DC and the overlay's font every time.
     std::vector<ObjectMap::node_type> spare;
     uintptr_t next = 0x10000;
     HGDIOBJ stock[DEFAULT_GUI_FONT + 1] = {};
@@ -80,9 +80,10 @@ Object* FindLocked(HGDIOBJ handle) {
 void RemoveLocked(HGDIOBJ handle) {
     auto node = T().objects.extract(reinterpret_cast<uintptr_t>(handle));
     if (node.empty()) return;
-    Kind k = node.mapped()->kind;
-    bool plain = k == Kind::Pen || k == Kind::Brush || k == Kind::Font;  // they hold nothing else
-    if (plain && T().spare.size() < 16) T().spare.push_back(std::move(node));
+    Object* o = node.mapped().get();
+    if (o->kind == Kind::Bitmap || T().spare.size() >= 16) return;
+    if (o->kind == Kind::DC) *static_cast<DC*>(o) = DC();  // lets go of its surface now
+    T().spare.push_back(std::move(node));
 }
 
 namespace {
@@ -135,12 +136,13 @@ bool TargetLocked(DC& dc, Surface*& surface, RECT& clip) {
 // A DC with the stock drawing objects selected.
 HDC NewDCLocked(DC::Type type) {
     MakeStockLocked();
-    auto dc = std::make_unique<DC>();
+    HGDIOBJ h = nullptr;
+    DC* dc = NewLocked<DC>(&h);
     dc->type = type;
     dc->pen = T().stock[BLACK_PEN];
     dc->brush = T().stock[WHITE_BRUSH];
     dc->font = T().stock[SYSTEM_FONT];
-    return static_cast<HDC>(AddLocked(std::move(dc)));
+    return static_cast<HDC>(h);
 }
 
 void ReleaseSelectionsLocked(DC& dc) {

@@ -212,4 +212,27 @@ TEST(FillTest, StockBlackBrushFillsTheRectangleClipped) {
     EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
 }
 
+// Deleted fonts and DCs are reused for the next ones made, under new handles: the old
+// handles stay refused and the new objects start fresh.
+TEST(ObjectTest, AReusedObjectHasANewHandleAndFreshState) {
+    HFONT first = CreateFontA(14, 6, 0, 0, FW_BOLD, TRUE, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    ASSERT_TRUE(DeleteObject(first));
+    ASSERT_TRUE(DeleteDC(dc));
+    HFONT second = CreateFontA(12, 5, 0, 0, 0, FALSE, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HDC again = CreateCompatibleDC(nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_NE(again, dc);
+    EXPECT_EQ(SelectObject(again, first), nullptr);
+    EXPECT_FALSE(DeleteDC(dc));
+    EXPECT_EQ(GetBkMode(again), OPAQUE);
+    EXPECT_NE(SelectObject(again, second), nullptr);
+    SIZE ext{};
+    ASSERT_TRUE(GetTextExtentPoint32A(again, "M", 1, &ext));
+    EXPECT_EQ(ext.cy, 12);
+    EXPECT_TRUE(DeleteDC(again));
+    EXPECT_TRUE(DeleteObject(second));
+}
+
 }  // namespace
