@@ -147,16 +147,17 @@ private:
             first[i] = s0 + (int)k0;
             count[i] = (int)(k1 - k0);
             single = single && count[i] == 1;
+            // Each weight is the step of the rounded running cover, so they add up to kOne
+            // exactly however many source pixels there are.
             uint16_t* w = &weight[(size_t)i * taps];
-            int total = 0, biggest = 0;
+            int64_t covered = 0;
+            int before = 0;
             for (int64_t kk = k0; kk < k1; ++kk) {
-                int64_t cover = std::min(b, (kk + 1) * dn) - std::max(a, kk * dn);
-                int j = (int)(kk - k0);
-                w[j] = (uint16_t)((cover * kOne + sn / 2) / sn);
-                total += w[j];
-                if (w[j] > w[biggest]) biggest = j;
+                covered += std::min(b, (kk + 1) * dn) - std::max(a, kk * dn);
+                int upto = (int)((covered * kOne + sn / 2) / sn);
+                w[kk - k0] = (uint16_t)(upto - before);
+                before = upto;
             }
-            w[biggest] = (uint16_t)(w[biggest] + kOne - total);
         }
         area = true;
     }

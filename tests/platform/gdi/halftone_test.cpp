@@ -1,7 +1,8 @@
 // HALFTONE stretching over up-, down- and mixed scalings, clipped and partial: on camera-like
 // pictures within one level per channel of the pixman box-filter stretch it replaced; on
-// pictures with hard edges within one level of the exact area average (pixman rounds its
-// filter's position to 1/16 pixel, so a hard edge leaks up to 1/16 into its neighbour there).
+// pictures with hard edges, and far down, within one level of the exact area average. (pixman
+// rounds its filter's position to 1/16 pixel, so a hard edge leaks up to 1/16 into its
+// neighbour; and far down its per-tap weights round to nothing, darkening the picture.)
 #include <gtest/gtest.h>
 #include <pixman.h>
 
@@ -91,7 +92,8 @@ struct HalftoneCase {
     int sx, sy, sw, sh;  // source rectangle, sy counted from the top as the picture is seen
     int dx, dy, dw, dh;
     int canvasW, canvasH;
-    bool sharp;
+    bool sharp;  // a picture with hard edges (else soft, as a camera sees)
+    bool exact;  // against the exact area average (else the pixman stretch)
 };
 
 class HalftoneTest : public ::testing::TestWithParam<HalftoneCase> {};
@@ -109,7 +111,7 @@ TEST_P(HalftoneTest, StaysWithinOneLevelOfTheReference) {
     ASSERT_EQ(StretchDIBits(canvas.dc, c.dx, c.dy, c.dw, c.dh, c.sx, ySrc, c.sw, c.sh, pic.bits.data(), &pic.info,
                             DIB_RGB_COLORS, SRCCOPY),
               c.sh);
-    std::vector<uint32_t> want = (c.sharp ? AreaReference : PixmanReference)(pic, c.sx, c.sy, c.sw, c.sh, c.dx, c.dy, c.dw, c.dh, c.canvasW, c.canvasH);
+    std::vector<uint32_t> want = (c.exact ? AreaReference : PixmanReference)(pic, c.sx, c.sy, c.sw, c.sh, c.dx, c.dy, c.dw, c.dh, c.canvasW, c.canvasH);
     qplatform::Pixels got = canvas.Read();
     int worst = 0, wx = 0, wy = 0;
     for (int y = 0; y < c.canvasH; ++y)
@@ -123,17 +125,19 @@ TEST_P(HalftoneTest, StaysWithinOneLevelOfTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scalings, HalftoneTest,
-    ::testing::Values(HalftoneCase{"same_size", 720, 486, 0, 0, 720, 486, 0, 0, 720, 486, 720, 486, false},
-                      HalftoneCase{"double", 720, 486, 0, 0, 720, 486, 0, 0, 1440, 972, 1440, 972, false},
-                      HalftoneCase{"half", 720, 486, 0, 0, 720, 486, 0, 0, 360, 243, 360, 243, false},
-                      HalftoneCase{"down_to_640x480", 720, 486, 0, 0, 720, 486, 0, 0, 640, 480, 640, 480, false},
-                      HalftoneCase{"up_from_cif", 352, 240, 0, 0, 352, 240, 0, 0, 720, 486, 720, 486, false},
-                      HalftoneCase{"sharp_same_size", 40, 30, 0, 0, 40, 30, 0, 0, 40, 30, 40, 30, true},
-                      HalftoneCase{"sharp_down", 31, 17, 0, 0, 31, 17, 0, 0, 9, 5, 9, 5, true},
-                      HalftoneCase{"sharp_up_and_down", 7, 9, 0, 0, 7, 9, 0, 0, 23, 4, 23, 4, true},
-                      HalftoneCase{"sharp_up_odd", 5, 3, 0, 0, 5, 3, 0, 0, 17, 11, 17, 11, true},
-                      HalftoneCase{"part_clipped", 160, 120, 10, 20, 100, 80, -15, 7, 130, 150, 100, 100, false},
-                      HalftoneCase{"part_clipped_sharp", 60, 50, 3, 4, 50, 40, 5, -9, 35, 70, 30, 40, true}),
+    ::testing::Values(HalftoneCase{"same_size", 720, 486, 0, 0, 720, 486, 0, 0, 720, 486, 720, 486, false, false},
+                      HalftoneCase{"double", 720, 486, 0, 0, 720, 486, 0, 0, 1440, 972, 1440, 972, false, false},
+                      HalftoneCase{"half", 720, 486, 0, 0, 720, 486, 0, 0, 360, 243, 360, 243, false, false},
+                      HalftoneCase{"down_to_640x480", 720, 486, 0, 0, 720, 486, 0, 0, 640, 480, 640, 480, false, false},
+                      HalftoneCase{"up_from_cif", 352, 240, 0, 0, 352, 240, 0, 0, 720, 486, 720, 486, false, false},
+                      HalftoneCase{"far_down", 720, 486, 0, 0, 720, 486, 0, 0, 3, 2, 3, 2, false, true},
+                      HalftoneCase{"sharp_same_size", 40, 30, 0, 0, 40, 30, 0, 0, 40, 30, 40, 30, true, true},
+                      HalftoneCase{"sharp_down", 31, 17, 0, 0, 31, 17, 0, 0, 9, 5, 9, 5, true, true},
+                      HalftoneCase{"sharp_far_down", 400, 300, 0, 0, 400, 300, 0, 0, 2, 1, 2, 1, true, true},
+                      HalftoneCase{"sharp_up_and_down", 7, 9, 0, 0, 7, 9, 0, 0, 23, 4, 23, 4, true, true},
+                      HalftoneCase{"sharp_up_odd", 5, 3, 0, 0, 5, 3, 0, 0, 17, 11, 17, 11, true, true},
+                      HalftoneCase{"part_clipped", 160, 120, 10, 20, 100, 80, -15, 7, 130, 150, 100, 100, false, false},
+                      HalftoneCase{"part_clipped_sharp", 60, 50, 3, 4, 50, 40, 5, -9, 35, 70, 30, 40, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
