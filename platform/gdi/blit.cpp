@@ -202,10 +202,9 @@ void StretchNearest(const Dib& dib, int sx, int st, int sw, int sh, int dx, int 
             if (straight) {
                 ConvertRow(in, bpp, n, row);
             } else {
-                uint32_t* line = st8.line.data();
-                ConvertRow(in, bpp, span, line);
-                line -= first;
-                for (int i = 0; i < n; ++i) row[i] = line[cols[i]];
+                const uint32_t* line = st8.line.data();
+                ConvertRow(in, bpp, span, st8.line.data());
+                for (int i = 0; i < n; ++i) row[i] = line[cols[i] - first];
             }
         }
         previous = t;

@@ -235,4 +235,27 @@ TEST(ObjectTest, AReusedObjectHasANewHandleAndFreshState) {
     EXPECT_TRUE(DeleteObject(second));
 }
 
+// A 32-bit top-down picture: rows as stored, the fourth byte of each pixel ignored, 1:1 and doubled.
+TEST(StretchDIBitsTest, ThirtyTwoBitTopDownPictures) {
+    const int w = 7, h = 3;
+    std::vector<uint32_t> bits((size_t)w * h);
+    for (int i = 0; i < w * h; ++i) bits[i] = 0xAB000000u | (uint32_t)(i * 0x0A0B0C);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    for (int scale : {1, 2}) {
+        MemoryCanvas canvas(w * scale, h * scale);
+        ASSERT_EQ(StretchDIBits(canvas.dc, 0, 0, w * scale, h * scale, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS,
+                                SRCCOPY),
+                  h);
+        qplatform::Pixels px = canvas.Read();
+        for (int y = 0; y < h * scale; ++y)
+            for (int x = 0; x < w * scale; ++x)
+                ASSERT_EQ(px.At(x, y), bits[(size_t)(y / scale) * w + x / scale] & 0xFFFFFF) << scale << ": " << x << "," << y;
+    }
+}
+
 }  // namespace
