@@ -6,49 +6,19 @@
 #include <thread>
 
 #include "browser.h"
+#include "browser_fixture.h"
 #include "gdi/gdi.h"
 #include "loopback_http.h"
 #include "win/loop.h"
 
 namespace {
 
-class BrowserHostTest : public ::testing::Test {
+class BrowserHostTest : public BrowserFixture {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("browser_host_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        b.reset();
-        std::filesystem::remove_all(dir);
-    }
-
     browser::Browser& Open(const std::string& html, uint16 version = 9) {
-        browser::BrowserOptions o;
-        o.pluginPath = TEST_PLUGIN_PATH;
-        o.classPath = {TEST_CLASS_PATH, BROWSER_CLASS_PATH};
-        o.version = version;
-        o.statusOut = [this](const std::string& line) {
-            size_t at = line.find(" status: ");
-            statuses.push_back(at == std::string::npos ? line : line.substr(at + 9));
-        };
-        o.reportOut = [this](const std::string& text) { reports.push_back(text); };
-        b = std::make_unique<browser::Browser>(std::move(o));
-        std::string page = (dir / "page.html").string();
-        std::ofstream(page) << html;
-        std::string error;
-        EXPECT_TRUE(b->Open(page, &error)) << error;
-        return *b;
+        return BrowserFixture::Open(html, TEST_PLUGIN_PATH, {TEST_CLASS_PATH, BROWSER_CLASS_PATH}, version);
     }
 
-    bool Saw(const std::string& status) const {
-        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
-    }
-    bool SawPrefix(const std::string& prefix) const {
-        for (const auto& s : statuses)
-            if (s.rfind(prefix, 0) == 0) return true;
-        return false;
-    }
     // Streams come from the download thread; the loop delivers them.
     bool WaitFor(const std::function<bool()>& done) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -59,11 +29,6 @@ protected:
         }
         return true;
     }
-
-    std::filesystem::path dir;
-    std::unique_ptr<browser::Browser> b;
-    std::vector<std::string> statuses;
-    std::vector<std::string> reports;
 };
 
 TEST_F(BrowserHostTest, EachPluginElementGetsItsAttributesInPageOrderAndAWindowInTheLayout) {
