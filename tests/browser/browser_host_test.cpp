@@ -9,6 +9,9 @@
 #include "browser_fixture.h"
 #include "gdi/gdi.h"
 #include "loopback_http.h"
+#include "desktop/desktop.h"
+#include "presenter.h"
+#include "scripted_desktop.h"
 #include "win/loop.h"
 
 namespace {
@@ -145,6 +148,41 @@ TEST_F(BrowserHostTest, ClosingGivesEverythingBack) {
     EXPECT_EQ(b->Java().GlobalReferences(), 0);
     EXPECT_EQ(b->Java().LiveObjects(), 0u);
     EXPECT_FALSE(b->Module().Loaded());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrowserHostTest, KeysGoToTheDocumentsKeyHandler) {
+    Open("<embed type=application/x-quelix name=one width=10 height=10>"
+         "<script>document.onkeydown = function (e) { document.one.Say(e.key, e.keyCode); };</script>");
+    EXPECT_TRUE(b->DeliverKey('a'));
+    EXPECT_TRUE(b->DeliverKey('+'));
+    EXPECT_TRUE(b->DeliverKey(host::KEY_LEFT));
+    EXPECT_TRUE(b->DeliverKey(host::KEY_DOWN));
+    EXPECT_TRUE(Saw("say a 65"));
+    EXPECT_TRUE(Saw("say + 43"));
+    EXPECT_TRUE(Saw("say ArrowLeft 37"));
+    EXPECT_TRUE(Saw("say ArrowDown 40"));
+    b->RunScript("document.onkeydown = null;", "t");
+    EXPECT_FALSE(b->DeliverKey('a'));
+}
+
+TEST(ScriptedDesktop, AnswersFromAFileAndTheLineThatIsWrong) {
+    browser::ScriptedDesktop desktop;
+    std::string error;
+    EXPECT_TRUE(desktop.LoadAnswers("# answers\nmessagebox CANCEL\nmessagebox 7  # no\n\nmenu 32775\nsave out.bmp\n"
+                                    "save-cancel\ndialog type:1234 press:1\nmodeless type:42 press:2\n",
+                                    &error))
+        << error;
+    EXPECT_EQ(desktop.MessageBox(nullptr, "first", "c", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(desktop.MessageBox(nullptr, "second", "c", MB_YESNO), IDNO);
+    for (const char* bad : {"messagebox MAYBE", "menu x", "dialog", "dialog click:3", "save", "launch rockets"}) {
+        browser::ScriptedDesktop d;
+        EXPECT_FALSE(d.LoadAnswers(std::string("menu 1\n") + bad + "\n", &error)) << bad;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
 }
 
 }  // namespace
