@@ -2,9 +2,8 @@
 // current frame, then its data; an image that came from a URL is saved as it came.
 #pragma once
 
+#include "view/common/frame_info.h"
 #include "view/common/save_file.h"
-
-inline constexpr int QLX_HEADER_SIZE = 62;
 
 struct CompressedSaveSource {
     const BYTE* pHeader;   // QLX_HEADER_SIZE bytes: file header and info block of the frame

@@ -1,0 +1,47 @@
+// What a frame's header and flag bytes say: the server version test, the flags
+// kept from every frame, and the compressed-frame header in front of stored frames.
+#pragma once
+
+#include <cstdint>
+
+#include "gdi/gdi.h"
+
+// The version byte of a response header: major in the high nibble, minor in the low.
+enum class VersionCheck { kRefused, kOlder, kCurrent };
+// Major 0, or 1.0 to 1.2, is accepted; anything but 1.2 is an older server.
+VersionCheck CheckServerVersion(uint8_t versionByte);
+inline uint8_t VersionByte(uint8_t major, uint8_t minor) { return (uint8_t)((major << 4) | (minor & 0x0F)); }
+
+// The flags a frame carries in ImageFlags and ImageFlags2.
+struct FrameFlags {
+    int resolution = 0;   // 0-7; above 4 is refused
+    int pal = 0;
+    int panTiltPresent = 1;
+    int zoomPresent = 1;
+    int rotation = 0;     // 0 none, 1 90, 2 180, 3 270 degrees
+    int encrypted = 0;
+    int channel = 0;
+};
+FrameFlags ReadFrameFlags(uint8_t imageFlags, uint8_t imageFlags2);
+
+// The 62-byte header of a stored compressed frame: a bitmap file header and a
+// 48-byte info block (the 40-byte info header and 8 bytes more) whose
+// compression is ADV1; the frame's bytes follow.
+inline constexpr int QLX_HEADER_SIZE = 62;
+inline constexpr int QLX_INFO_BLOCK_SIZE = 48;
+inline constexpr uint32_t FOURCC_ADV1 = 0x31564441;  // bytes 41 44 56 31
+
+#pragma pack(push, 1)
+struct QlxFileHeader {
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER info;
+    uint32_t reserved;     // 0
+    uint8_t decodedTag[4]; // "BM" and the low 16 bits of the last decoded bfSize
+};
+#pragma pack(pop)
+static_assert(sizeof(QlxFileHeader) == QLX_HEADER_SIZE);
+
+// The headers a frame buffer starts with before the first frame: "BM", bfOffBits 62;
+// 720 x 486, 24 bits, the given compression.
+BITMAPFILEHEADER InitialFileHeader();
+BITMAPINFOHEADER InitialInfoHeader(uint32_t compression);

@@ -1,0 +1,240 @@
+// The frame painter's first half: take one response (or the stored URL image),
+// act on it, read the frame's flags, ask for the PIN, decode; then the picture's
+// geometry and the overlay.
+#include <cstdio>
+#include <cstring>
+
+#include "npplugin/quelixplugininstance.h"
+#include "res/npquelix_resource.h"
+#include "view/common/picture_geometry.h"
+#include "view/decompress_lock.h"
+#include "view/enckeydlg.h"
+#include "view/winquelixview.h"
+
+namespace {
+// The read half's answer when the frame goes on to the decoder.
+constexpr int kDecodeFrame = 1000;
+}  // namespace
+
+int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
+    const int result = bUrlImage ? ReadStoredFrame() : ReadLiveFrame();
+    if (result != kDecodeFrame) return result;
+    return DecodeFrame(hdc);
+}
+
+int CWinQuelixView::ReadLiveFrame() {
+    if (!m_pClient) return STATUS_NONE;
+    ResMsg msg;
+    const int n = m_pClient->ReadFrame(&msg, m_recvBuf, MAX_RECV_SIZE);
+    if (n < 0) return STATUS_NONE;
+    m_lastHeader = msg.header;
+    const uint8_t version = VersionByte(msg.header.nMajorVersion, msg.header.nMinorVersion);
+
+    if (!m_bVersionAccepted) {
+        const VersionCheck check = CheckServerVersion(version);
+        if (check == VersionCheck::kRefused) {
+            Stop();
+            if (!m_bVersionMsgShown) {
+                m_bVersionMsgShown = 1;
+                ShowMessage(IDS_VERSION_MISMATCH);
+            }
+            return STATUS_VERSION_MISMATCH;
+        }
+        if (check == VersionCheck::kOlder) m_bOlderServer = 1;
+        m_bVersionAccepted = 1;
+    }
+
+    switch (msg.header.nType) {
+    case RES_NO_VIDEO_INPUT:
+    case RES_UNAUTHORIZED_IP:
+    case RES_SERVER_FULL:
+    case RES_CHANNEL_DISABLED:
+        return msg.header.nType;
+    case RES_AUTH_REQUIRED:
+        ++m_nAuthRequired;
+        if (m_bAuthSent) return STATUS_UNAUTHORIZED_USER;
+        m_pClient->ReqAuth(m_strUser, m_strPassword);
+        m_pClient->ReqParameters();
+        m_bAuthSent = 1;
+        return STATUS_NONE;
+    case RES_NO_VIDEO_RIGHT:
+        ShowMessage(IDS_NO_VIDEO_RIGHT);
+        return STATUS_NONE;
+    case RES_NO_PTZ_RIGHT:
+        ShowMessage(IDS_NO_PTZ_RIGHT);
+        return STATUS_NONE;
+    case RES_PARAMETERS:
+        OnParameters(msg);
+        return STATUS_NONE;
+    default:
+        break;
+    }
+    if (n == 0) return STATUS_EMPTY_FRAME;
+
+    uint8_t flags = msg.header.ImageFlags;
+    uint8_t flags2 = msg.header.ImageFlags2;
+    const bool hasVitc = GetVitcInfo(m_recvBuf, n, nullptr);
+    VitcInfo vitc{};
+    if (hasVitc) {
+        // Servers below 2.0 put the frame's flags only in the header.
+        if (version < 0x20) {
+            m_recvBuf[14] = flags;
+            m_recvBuf[15] = flags2;
+        }
+        std::memcpy(&vitc, m_recvBuf, sizeof vitc);
+        flags = vitc.ImageFlags;
+        flags2 = vitc.ImageFlags2;
+    }
+    const FrameFlags frame = ReadFrameFlags(flags, flags2);
+    if (frame.resolution > 4) return STATUS_BAD_RESOLUTION;
+    m_bFrameHasTime = hasVitc;
+    if (hasVitc) {
+        m_nFrameTime = vitc.nTime;
+        m_nFrameMilliseconds = vitc.nMilliseconds;
+    }
+    m_nFrameResolution = frame.resolution;
+    m_bPal = frame.pal;
+    m_bPanTiltPresent = frame.panTiltPresent;
+    m_bZoomPresent = frame.zoomPresent;
+    m_nRotation = frame.rotation;
+    m_bEncrypted = frame.encrypted;
+    m_nChannel = frame.channel;
+    if (!hasVitc && !(flags & IMG_VALID)) return STATUS_BAD_VITC;
+
+    m_nFrameLength = n;
+    m_qlxHeader.file.bfSize = (DWORD)(n + QLX_HEADER_SIZE);
+    m_qlxHeader.info.biSizeImage = (DWORD)n;
+    m_qlxHeader.file.bfReserved1 = 0;
+    m_qlxHeader.file.bfReserved2 = 0;
+    ResolutionSize size{};
+    GetFrameSize(flags, &size);
+    m_qlxHeader.info.biWidth = size.nWidth;
+    m_qlxHeader.info.biHeight = size.nHeight;
+    m_decompress.lpInput = m_recvBuf;
+    return kDecodeFrame;
+}
+
+int CWinQuelixView::ReadStoredFrame() {
+    if (m_nFrameLength < QLX_HEADER_SIZE) return STATUS_NONE;
+    std::memcpy(&m_qlxHeader, m_recvBuf, QLX_HEADER_SIZE);
+    switch (m_qlxHeader.file.bfReserved2) {
+    case 1: return STATUS_NO_VIDEO_INPUT;
+    case 2: return STATUS_UNAUTHORIZED_IP;
+    case 3: return STATUS_CHANNEL_DISABLED;
+    case 64: return STATUS_UNAUTHORIZED_USER;
+    default: break;
+    }
+    const DWORD dataBytes = m_qlxHeader.info.biSizeImage;
+    if (dataBytes == 0) return STATUS_NONE;
+    // The header comes from outside: the decoder must not read past the image.
+    if (dataBytes > (DWORD)(m_nFrameLength - QLX_HEADER_SIZE) || dataBytes < (DWORD)VITC_INFO_SIZE)
+        return STATUS_NONE;
+    const BYTE* data = m_recvBuf + QLX_HEADER_SIZE;
+    if (std::memcmp(data, VITC_MARKER, sizeof VITC_MARKER) != 0) return STATUS_BAD_VITC;
+    VitcInfo vitc;
+    std::memcpy(&vitc, data, sizeof vitc);
+    const FrameFlags frame = ReadFrameFlags(vitc.ImageFlags, vitc.ImageFlags2);
+    if (frame.resolution > 4) return STATUS_EMPTY_FRAME;
+    m_bFrameHasTime = 1;
+    m_nFrameTime = vitc.nTime;
+    m_nFrameMilliseconds = vitc.nMilliseconds;
+    m_nFrameResolution = frame.resolution;
+    m_bPal = frame.pal;
+    m_bPanTiltPresent = frame.panTiltPresent;
+    m_bZoomPresent = frame.zoomPresent;
+    m_nRotation = frame.rotation;
+    m_bEncrypted = frame.encrypted;
+    m_nChannel = frame.channel;
+    m_decompress.lpInput = data;
+    return kDecodeFrame;
+}
+
+int CWinQuelixView::DecodeFrame(HDC hdc) {
+    // Without picture buffers there is nowhere to decode to: the frame is dropped.
+    if (!m_pDecodeBuf) return STATUS_NONE;
+    m_decompress.lpbiInput = reinterpret_cast<const BYTE*>(&m_qlxHeader) + sizeof(BITMAPFILEHEADER);
+    m_decompress.lpbiOutput = &m_decodedInfo.bmiHeader;
+    m_decompress.lpOutput = m_pDecodeBuf + PICTURE_PIXELS_OFFSET;
+    m_decompress.lpszKey = nullptr;
+
+    if (m_bEncrypted) {
+        if (!m_bPinDlgOpened) {
+            m_bPinDlgOpened = 1;
+            Stop();
+            if (m_nLanguage == 1) {
+                m_pEncKeyDlgJp = new CEncKeyDlgJp(nullptr);
+                m_pEncKeyDlgJp->ShowWindow(SW_SHOW);
+            } else {
+                m_pEncKeyDlg = new CEncKeyDlg(nullptr);
+                m_pEncKeyDlg->ShowWindow(SW_SHOW);
+            }
+            Play();
+        }
+        const int accepted = m_pEncKeyDlgJp ? m_pEncKeyDlgJp->m_bAccepted : m_pEncKeyDlg ? m_pEncKeyDlg->m_bAccepted : 0;
+        if (!accepted) return STATUS_ENCRYPTED;
+        if (!m_bRedrawnAfterPin) {
+            m_bRedrawnAfterPin = 1;
+            Redraw();
+        }
+        m_decompress.lpszKey = m_pEncKeyDlgJp ? (LPCSTR)m_pEncKeyDlgJp->m_strPin : (LPCSTR)m_pEncKeyDlg->m_strPin;
+    }
+
+    const int status = Decompress(&m_decompress);
+    if (status != 0) {
+        if (m_pPluginInstance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Image Decompression Error : %d", status);
+            m_pPluginInstance->Status(text);
+        }
+        ++m_nDecodeErrors;
+        return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
+    }
+    m_decodedFileHeader.bfSize = m_decodedInfo.bmiHeader.biSizeImage + PICTURE_PIXELS_OFFSET;
+    m_qlxHeader.decodedTag[0] = 'B';
+    m_qlxHeader.decodedTag[1] = 'M';
+    m_qlxHeader.decodedTag[2] = (uint8_t)(m_decodedFileHeader.bfSize & 0xFF);
+    m_qlxHeader.decodedTag[3] = (uint8_t)((m_decodedFileHeader.bfSize >> 8) & 0xFF);
+    WriteFileHeader(m_pDecodeBuf, m_decodedFileHeader);
+    WriteInfoHeader(m_pDecodeBuf, m_decodedInfo.bmiHeader);
+
+    // Geometry: PAL crop, the frame's turn, display size, stretch.
+    if (m_bPal) CropPalToNtsc(m_nFrameResolution, m_pDecodeBuf);
+    const BITMAPINFOHEADER decoded = ReadInfoHeader(m_pDecodeBuf);
+    m_nImageWidth = decoded.biWidth;
+    m_nImageHeight = decoded.biHeight;
+    static constexpr int kAngles[4] = {0, 90, 180, 270};
+    if (m_nRotation) RotateImage(kAngles[m_nRotation]);
+
+    const BITMAPINFOHEADER turned = ReadInfoHeader(m_pDecodeBuf);
+    int previousMode = 0;
+    SIZE display = DisplaySize(turned.biWidth, turned.biHeight, m_nExpand, m_nRotation);
+    if (m_bFixedSize) {
+        display.cx = m_nFixedWidth;
+        display.cy = m_nFixedHeight;
+        const int mode = FixedSizeStretchMode(m_nFixedWidth, m_nFixedHeight, turned.biWidth, turned.biHeight);
+        previousMode = mode ? SetStretchBltMode(hdc, mode) : 0;
+    } else {
+        ResizeWindow(display.cx, display.cy, TRUE);
+    }
+    StretchPicture(hdc, m_pDecodeBuf, display.cx, display.cy);
+    if (previousMode) SetStretchBltMode(hdc, previousMode);
+
+    if (m_bShowText && m_nOverlayFlags) {
+        if (m_bFrameHasTime) {
+            const OverlayFrame overlay{m_nFrameTime,     m_nFrameMilliseconds,
+                                       m_nChannel,       m_nOverlayFlags,
+                                       m_bOlderServer || !m_strSrc.IsEmpty(), m_strCameraTitle};
+            ComposeOverlayText(m_szOverlayText, overlay);
+        }
+        OverlayFontSize(display.cx, &m_nFontHeight, &m_nFontWidth);
+        m_overlay.Draw(hdc, m_szOverlayText, m_nFontHeight, m_nFontWidth, m_nTextColor);
+    }
+    return STATUS_FRAME_DRAWN;
+}
+
+int CWinQuelixView::Decompress(DecompressParams* pParams) {
+    EnterCriticalSection(&g_csDecompress);
+    const int status = decompress601_ex(pParams);
+    LeaveCriticalSection(&g_csDecompress);
+    return status;
+}

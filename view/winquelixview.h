@@ -1,0 +1,220 @@
+// The plug-in's video window: one per EMBED element. It reads its attributes,
+// owns its picture buffers, decoder handle, off-screen bitmap and camera client,
+// takes over the browser's window, and decodes and paints the client's frames.
+#pragma once
+
+#include <cstdint>
+
+#include "dud6ive.h"
+#include "mfc/mfc.h"
+#include "npapi/npapi.h"
+#include "pluginbase.h"
+#include "quelixnet/quelixclient.h"
+#include "quelixnet/quelixmsg.h"
+#include "view/common/frame_info.h"
+#include "view/common/frame_status.h"
+#include "view/common/overlay_text.h"
+
+class CQuelixPluginInstance;
+class CEncKeyDlg;
+class CEncKeyDlgJp;
+
+class CWinQuelixView : public CWnd, public CPluginWindow {
+public:
+    explicit CWinQuelixView(CQuelixPluginInstance* pInstance);
+    ~CWinQuelixView() override;
+
+    // ---- the plug-in window ----
+    NPError SetWindow(NPWindow* pWindow) override;
+    void Redraw() override;
+
+    // ---- script operations ----
+    BOOL Connect(LPCSTR lpszHost, int nPort);
+    BOOL ConnectVtx(LPCSTR lpszRelayHost, int nRelayPort, LPCSTR lpszCamHost, int nCamPort, int nCamNum);
+    void Disconnect();
+    void Play();
+    void Stop();
+    void SelectCameraVtx(LPCSTR lpszHost, int16_t nPort, BYTE nChannel);
+    void SetImageResolution(int nResolution);
+    void SetImageExpand(int nExpand);
+    void SetImageQuality(int nLevel);
+    void SetVideoSource(int nSource);
+    void SetGrayMode(BYTE bGray);
+    void SetProgressiveMode(BYTE bProgressive);
+    void SetSingleShotMode(BYTE bSingleShot);
+    void SetAuthInfo(LPCSTR lpszUser, LPCSTR lpszPassword);
+    void ShowText(int nValue);
+    void SetFrameRate(int nFps);
+    void SetFixedWinSize(int nWidth, int nHeight);
+    void SetVCFactor(int nBegin, int nEnd);
+    void ControlPTZ(int nOperation, int nParam);
+    void ControlPTZ2(int nOperation, int nParam1, int nParam2, int nParam3, int nParam4);
+    void Width(int nValue);
+    void Height(int nValue);
+    void ControlQBOX(BYTE bEnable, int nLeft, int nTop, int nRight, int nBottom, int nAmbient);
+    void SaveImage();
+    void ShowBmpFrame(const BYTE* pData, int nLength, int nFlag);
+
+    // ---- the frame painter ----
+    int DecodeAndDraw(HDC hdc, BOOL bUrlImage);
+    int Decompress(DecompressParams* pParams);
+    void DrawStatusText(HDC hdc, const RECT& rect, LPCSTR lpszText);
+
+    // ---- picture geometry ----
+    void CropPalToNtsc(int nResolution, BYTE* pPicture);
+    int RotateImage(int nAngle);
+    int RotateQuarter(int nAngle);
+    void CopyRotate90(BYTE* pTarget, const BYTE* pSource);
+    void CopyRotate270(BYTE* pTarget, const BYTE* pSource);
+    int FlipRows();
+    int MirrorRows();
+    void ResizeWindow(int nWidth, int nHeight, BOOL bResize);
+
+    // ---- URL images ----
+    void StartPullTimer();
+    void StopPullTimer();
+    void GetSrcStats(int* pFps, int* pBps);
+
+    // ---- camera parameters, quality box ----
+    void OnParameters(const ResMsg& msg);
+    void DrawRubberBand(HDC hdc, const RECT& rect);
+
+    // ---- message handlers ----
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnPaint();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnSaveAsFile();
+    afx_msg void OnNewQbox();
+    afx_msg void OnEnableQbox();
+    afx_msg void OnDisableQbox();
+    afx_msg void OnImageInfoShow();
+    afx_msg void OnTextBlack();
+    afx_msg void OnTextWhite();
+    afx_msg void OnFocusLevel(UINT nID);
+    afx_msg void OnQualityLevel(UINT nID);
+    afx_msg void OnAmbientLevel(UINT nID);
+    afx_msg LRESULT OnClientLog(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnected(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnStartFrameTimer();
+    afx_msg void OnStopFrameTimer();
+
+    // ---- members, in the order of the view's record ----
+    int m_nFontHeight = 14;
+    int m_nFontWidth = 6;
+    int m_bFirstParams = 1;
+    CString m_strSrc;
+    int m_bOlderServer = 0;
+    BYTE m_nOverlayFlags = 0;
+    CString m_strCameraTitle;
+    BYTE m_bRedrawnAfterPin = 0;
+    int m_nCamNum = -1;
+    CEncKeyDlg* m_pEncKeyDlg = nullptr;
+    CEncKeyDlgJp* m_pEncKeyDlgJp = nullptr;
+    int m_bJapanese = 0;
+    int m_bPinDlgOpened = 0;
+    int m_bEncrypted = 0;
+    int m_bZoomPresent = 1;
+    int m_bPanTiltPresent = 1;
+    int m_bPal = 0;
+    CBitmap* m_pOffscreen = nullptr;
+    CQuelixClient* m_pClient = nullptr;
+    CString m_strCamHost;
+    int m_nCamPort = 8839;
+    int m_bFixedSize = 0;
+    int m_nFixedWidth = 0;
+    int m_nFixedHeight = 0;
+    int m_nAuthRequired = 0;
+    int m_nLoadingCount = 0;
+    int m_bVersionAccepted = 0;
+    int m_bVersionMsgShown = 0;
+    int m_bAuthSent = 0;
+    int m_nFocusLevel = 4;
+    CString m_strPassword;
+    CString m_strUser;
+    int m_bVtx = 0;
+    int m_nDecodeErrors = 0;
+    NPWindow* m_pNPWindow = nullptr;
+    UINT_PTR m_nFrameTimer = 0;
+    UINT_PTR m_nStatsTimer = 0;
+    UINT_PTR m_nSingleShotTimer = 0;
+    CQuelixPluginInstance* m_pPluginInstance;
+    QlxFileHeader m_qlxHeader{};  // the compressed frame's headers
+    BITMAPFILEHEADER m_decodedFileHeader{};
+    BITMAPINFO m_decodedInfo{};
+    BYTE* m_pDecodeBuf = nullptr;
+    BYTE* m_pScratchBuf = nullptr;
+    BYTE m_recvBuf[MAX_RECV_SIZE];
+    int m_nFrameLength = 0;
+    int m_bUrlImage = 0;
+    int m_nImageWidth = 360;
+    int m_nImageHeight = 243;
+    int m_nLastWinWidth = 0;
+    int m_nLastWinHeight = 0;
+    int m_nRotation = 0;
+    int m_nShowTextAttr = 0;
+    int m_nFixedWidthAttr = 0;
+    int m_nFixedHeightAttr = 0;
+    int m_nResolution = 2;
+    int m_nExpand = 0;
+    int m_nQualityLevel = 9;
+    CRect m_rcWindow;
+    CPoint m_ptWindow;
+    int m_nVideoSource = 0;
+    ResMsgHeader m_lastHeader{};
+    int m_nFrameRate = 0;
+    int m_nFramePeriod = 1000;
+    DecompressParams m_decompress{};
+    int m_bQboxSet = 0;
+    int m_bQboxEnabled = 0;
+    int m_bQboxDrawing = 0;
+    int m_bQboxDragging = 0;
+    CRect m_rcQbox;
+    CRect m_rcRubberBand;
+    BYTE m_nAmbientLevel = 0;
+    int m_bSingleShot = 0;
+    int m_bProgressive = 0;
+    int m_bGray = 0;
+    DWORD m_dwLastStatsTick = 0;
+    int m_nSrcFrames = 0;
+    int m_nSrcBytes = 0;
+    int m_nPullDelay = 0;
+    UINT_PTR m_nPullTimer = 0;
+    const char* m_pszSrcAttr = nullptr;
+    char m_szOverlayText[OVERLAY_TEXT_SIZE] = {};
+    int m_nTextColor = 0;
+    int m_bShowText = 0;
+    CMenu m_menuFull;
+    CMenu m_menuSmall;
+    char m_szLanguage[9] = {};
+    int m_nLanguage = 0;
+
+    // Per frame, read by the overlay.
+    int m_bFrameHasTime = 0;
+    int32_t m_nFrameTime = 0;
+    int m_nFrameMilliseconds = 0;
+    int m_nChannel = 0;
+    int m_nFrameResolution = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Live and stored-frame halves of the painter, up to the decode.
+    int ReadLiveFrame();
+    int ReadStoredFrame();
+    // The decode and the drawing of a frame whose DecompressParams are filled.
+    int DecodeFrame(HDC hdc);
+    // Shows string resource nID + language index in a box with an OK button.
+    void ShowMessage(UINT nID);
+    void StatusLine(LPCSTR lpszText);
+    BOOL FailConnect();
+
+    COverlayPainter m_overlay;
+    bool m_bPainting = false;  // a redraw asked during the paint waits for the next one
+    CDC m_memDC;  // the paint's memory context, kept between paints
+};
