@@ -1,0 +1,159 @@
+// One live 720 x 486 frame through the view's frame painter (read from the client's
+// ring, decode, crop, turn, stretch, overlay) against the bare decode of the same frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "adv1_encoder.h"
+#include "browserfuncs.h"
+#include "dud6ive.h"
+#include "embedparams.h"
+#include "npplugin/quelixplugininstance.h"
+#include "quelixnet/quelixmsg.h"
+#include "view/winquelixview.h"
+
+#include "alloc_counter.h"
+
+namespace {
+
+constexpr int kWidth = 720;
+constexpr int kHeight = 486;
+
+// Something like a camera picture: soft gradients with rings, no noise.
+std::vector<uint8_t> Scene(int width, int height) {
+    const size_t pitch = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> pixels(pitch * height);
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            const double r = std::hypot(x - width / 2.0, row - height / 2.0);
+            uint8_t* p = pixels.data() + row * pitch + 3 * x;
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>(128 + 100 * std::sin(r / 18.0));
+            p[2] = static_cast<uint8_t>(row * 255 / height);
+        }
+    return pixels;
+}
+
+// A frame payload: VitcInfo with the flags, then the ADV1 bytes.
+std::vector<uint8_t> Payload(bool pal, int rotation) {
+    int w = 0, h = 0;
+    adv1_picture_size(4, pal, &w, &h);
+    std::vector<uint8_t> picture = Scene(w, h);
+    std::vector<uint8_t> frame(131072);
+    size_t written = 0;
+    Adv1Encoder* encoder = adv1_encoder_create();
+    adv1_encode_frame(encoder, picture.data(), 4, pal, nullptr, 75, frame.data() + VITC_INFO_SIZE,
+                      frame.size() - VITC_INFO_SIZE, &written);
+    adv1_encoder_destroy(encoder);
+    VitcInfo vitc{};
+    std::memcpy(vitc.marker, VITC_MARKER, sizeof VITC_MARKER);
+    vitc.nTime = 981195630;
+    vitc.nMilliseconds = 456;
+    vitc.ImageFlags = (uint8_t)(4 | (pal ? IMG_PAL : 0));
+    vitc.ImageFlags2 = (uint8_t)(rotation | (1 << IMG2_CHANNEL_SHIFT));
+    std::memcpy(frame.data(), &vitc, sizeof vitc);
+    frame.resize(VITC_INFO_SIZE + written);
+    return frame;
+}
+
+std::vector<uint8_t> Response(const std::vector<uint8_t>& payload, uint8_t flags, uint8_t flags2) {
+    std::vector<uint8_t> m = {0x12, RES_FRAME, flags, flags2, 0, 0, 0, 0};
+    const uint32_t n = (uint32_t)payload.size();
+    for (int i = 0; i < 4; ++i) m[4 + i] = (uint8_t)(n >> (8 * i));
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+// The browser's services the view needs: allocation and a status line that shows nothing.
+NPNetscapeFuncs g_browser = [] {
+    NPNetscapeFuncs f{};
+    f.size = sizeof f;
+    f.version = 0x0009;
+    f.memalloc = [](uint32 size) { return std::malloc(size); };
+    f.memfree = [](void* p) { std::free(p); };
+    f.status = [](NPP, const char*) {};
+    return f;
+}();
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+
+void FrameRoad(benchmark::State& state, bool pal, int rotation, bool overlay) {
+    KeepBrowserFuncs(&g_browser);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = "FrameRoadBenchHost";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, "FrameRoadBenchHost", "", WS_VISIBLE, 0, 0, 720, 720, nullptr, nullptr, nullptr,
+                                nullptr);
+    NPP_t npp{};
+    char name[] = "SHOWTEXT", value[] = "1";
+    char* names[] = {name};
+    char* values[] = {value};
+    auto* params = new CEmbedParams(1, names, values);
+    auto* instance = new CQuelixPluginInstance(&npp, NP_EMBED, params);
+    NPWindow window{host, 0, 0, 720, 720};
+    instance->SetWindow(&window);
+    CWinQuelixView* view = instance->GetView();
+    view->Connect("127.0.0.1", 9);  // the client's ring is fed below; nothing needs to answer
+    view->m_bShowText = overlay ? 1 : 0;
+    view->m_nOverlayFlags = 7;
+    view->m_strCameraTitle = "Lobby";
+
+    const std::vector<uint8_t> payload = Payload(pal, rotation);
+    const std::vector<uint8_t> response = Response(payload, 0x24, 0);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 720, 720);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    CMyStreamBuf* ring = view->m_pClient->m_pStreamBuf;
+    ring->Write(response.data(), (int32_t)response.size());
+    if (view->DecodeAndDraw(memory, FALSE) != STATUS_FRAME_DRAWN) state.SkipWithError("frame not drawn");
+    const long newCallsBefore = g_nNewCalls;
+    for (auto _ : state) {
+        ring->Write(response.data(), (int32_t)response.size());
+        benchmark::DoNotOptimize(view->DecodeAndDraw(memory, FALSE));
+    }
+    state.counters["frame_bytes"] = (double)payload.size();
+    state.counters["news_per_frame"] = (double)(g_nNewCalls - newCallsBefore) / (double)state.iterations();
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    delete instance;
+    DestroyWindow(host);
+    ForgetBrowserFuncs();
+}
+
+void BM_FrameRoad(benchmark::State& state) { FrameRoad(state, false, 0, true); }
+void BM_FrameRoadNoOverlay(benchmark::State& state) { FrameRoad(state, false, 0, false); }
+void BM_FrameRoadPalHalfTurn(benchmark::State& state) { FrameRoad(state, true, 2, true); }
+void BM_FrameRoadQuarterTurn(benchmark::State& state) { FrameRoad(state, false, 1, true); }
+
+// The same frame through the decoder alone, into a buffer of the view's size.
+void BM_BareDecode(benchmark::State& state) {
+    const std::vector<uint8_t> payload = Payload(false, 0);
+    std::vector<uint8_t> out(DUD6_OUTPUT_ROOM);
+    BITMAPINFOHEADER in{40, kWidth, kHeight, 1, 24, 0x31564441, (DWORD)payload.size(), 0, 0, 0, 0};
+    BITMAPINFOHEADER decoded{40, kWidth, kHeight, 1, 24, 0, 0, 0, 0, 0, 0};
+    DUD6HANDLE handle = init_decompress601();
+    DecompressParams params{handle, &in, payload.data(), &decoded, out.data(), nullptr};
+    if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decompress601_ex(&params));
+        benchmark::ClobberMemory();
+    }
+    finalize_decompress601(handle);
+}
+
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRoadNoOverlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRoadPalHalfTurn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRoadQuarterTurn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
