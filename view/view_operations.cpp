@@ -13,7 +13,8 @@ BOOL CWinQuelixView::FailConnect() {
 }
 
 BOOL CWinQuelixView::Connect(LPCSTR lpszHost, int nPort) {
-    m_bShowText = (m_menuFull.GetMenuState(ID_IMAGEINFO_SHOW, MF_BYCOMMAND) & MF_CHECKED) ? 1 : 0;
+    const UINT showState = m_menuFull.GetMenuState(ID_IMAGEINFO_SHOW, MF_BYCOMMAND);  // -1: no such item
+    m_bShowText = (showState != (UINT)-1 && (showState & MF_CHECKED)) ? 1 : 0;
     if (m_pClient) {
         delete m_pClient;
         m_pClient = nullptr;

@@ -133,7 +133,9 @@ bool ViewTest::AdvanceUntil(uint64_t ms, const std::function<bool()>& done) {
     return PumpUntil(done);
 }
 
-bool ViewTest::PumpUntil(const std::function<bool()>& done) { return testing_peer::PumpUntil(done); }
+bool ViewTest::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    return testing_peer::PumpUntil(done, timeoutMs);
+}
 
 int ViewTest::CountRequests(uint8_t type) const {
     int n = 0;

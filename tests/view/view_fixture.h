@@ -37,8 +37,9 @@ protected:
     void ConnectView();
     // Moves the clock on (timers fire) and lets the loop run until done() holds.
     bool AdvanceUntil(uint64_t ms, const std::function<bool()>& done);
-    // Runs the loop until done() holds (real time limit, for sockets).
-    bool PumpUntil(const std::function<bool()>& done);
+    // Runs the loop until done() holds (real time limit, for sockets; generous, as the
+    // suite runs beside others and under the sanitizers).
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
     // Requests of a type the server logged so far.
     int CountRequests(uint8_t type) const;
     // Status-line texts the browser was given.

@@ -40,6 +40,7 @@ TEST_F(ViewTest, WrongPinIsADecodeErrorAndCancelKeepsFramesEncrypted) {
     EXPECT_EQ(view_->m_nDecodeErrors, 1);
     EXPECT_TRUE(HasStatus("Image Decompression Error : 6"));
     EXPECT_TRUE(ShowsStatus("THIS IMAGE IS SECURELY ENCRYPTED"));
+    view_->Stop();  // no further frames: the count stays 1
     ASSERT_TRUE(AdvanceUntil(3000, [&] { return HasStatus("Bytes/sec ...(1)"); })) << "the statistics count it";
     DestroyView();
 
