@@ -22,6 +22,21 @@ int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
     return DecodeFrame(hdc);
 }
 
+void CWinQuelixView::KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc) {
+    m_bFrameHasTime = pVitc != nullptr;
+    if (pVitc) {
+        m_nFrameTime = pVitc->nTime;
+        m_nFrameMilliseconds = pVitc->nMilliseconds;
+    }
+    m_nFrameResolution = frame.resolution;
+    m_bPal = frame.pal;
+    m_bPanTiltPresent = frame.panTiltPresent;
+    m_bZoomPresent = frame.zoomPresent;
+    m_nRotation = frame.rotation;
+    m_bEncrypted = frame.encrypted;
+    m_nChannel = frame.channel;
+}
+
 int CWinQuelixView::ReadLiveFrame() {
     if (!m_pClient) return STATUS_NONE;
     ResMsg msg;
@@ -87,18 +102,7 @@ int CWinQuelixView::ReadLiveFrame() {
     }
     const FrameFlags frame = ReadFrameFlags(flags, flags2);
     if (frame.resolution > 4) return STATUS_BAD_RESOLUTION;
-    m_bFrameHasTime = hasVitc;
-    if (hasVitc) {
-        m_nFrameTime = vitc.nTime;
-        m_nFrameMilliseconds = vitc.nMilliseconds;
-    }
-    m_nFrameResolution = frame.resolution;
-    m_bPal = frame.pal;
-    m_bPanTiltPresent = frame.panTiltPresent;
-    m_bZoomPresent = frame.zoomPresent;
-    m_nRotation = frame.rotation;
-    m_bEncrypted = frame.encrypted;
-    m_nChannel = frame.channel;
+    KeepFrameInfo(frame, hasVitc ? &vitc : nullptr);
     if (!hasVitc && !(flags & IMG_VALID)) return STATUS_BAD_VITC;
 
     m_nFrameLength = n;
@@ -135,16 +139,7 @@ int CWinQuelixView::ReadStoredFrame() {
     std::memcpy(&vitc, data, sizeof vitc);
     const FrameFlags frame = ReadFrameFlags(vitc.ImageFlags, vitc.ImageFlags2);
     if (frame.resolution > 4) return STATUS_EMPTY_FRAME;
-    m_bFrameHasTime = 1;
-    m_nFrameTime = vitc.nTime;
-    m_nFrameMilliseconds = vitc.nMilliseconds;
-    m_nFrameResolution = frame.resolution;
-    m_bPal = frame.pal;
-    m_bPanTiltPresent = frame.panTiltPresent;
-    m_bZoomPresent = frame.zoomPresent;
-    m_nRotation = frame.rotation;
-    m_bEncrypted = frame.encrypted;
-    m_nChannel = frame.channel;
+    KeepFrameInfo(frame, &vitc);
     m_decompress.lpInput = data;
     return kDecodeFrame;
 }

@@ -207,6 +207,8 @@ private:
     // Live and stored-frame halves of the painter, up to the decode.
     int ReadLiveFrame();
     int ReadStoredFrame();
+    // The accepted frame's flags, and its time when it has a VitcInfo block.
+    void KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc);
     // The decode and the drawing of a frame whose DecompressParams are filled.
     int DecodeFrame(HDC hdc);
     // Shows string resource nID + language index in a box with an OK button.
