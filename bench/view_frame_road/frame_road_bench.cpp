@@ -112,10 +112,12 @@ void FrameRoad(benchmark::State& state, bool pal, int rotation, bool overlay) {
     ring->Write(response.data(), (int32_t)response.size());
     if (view->DecodeAndDraw(memory, FALSE) != STATUS_FRAME_DRAWN) state.SkipWithError("frame not drawn");
     const long newCallsBefore = g_nNewCalls;
+    long drawn = 0;
     for (auto _ : state) {
         ring->Write(response.data(), (int32_t)response.size());
-        benchmark::DoNotOptimize(view->DecodeAndDraw(memory, FALSE));
+        drawn += view->DecodeAndDraw(memory, FALSE) == STATUS_FRAME_DRAWN;
     }
+    if (drawn != (long)state.iterations()) state.SkipWithError("a frame was not drawn");
     state.counters["frame_bytes"] = (double)payload.size();
     state.counters["news_per_frame"] = (double)(g_nNewCalls - newCallsBefore) / (double)state.iterations();
     SelectObject(memory, old);
