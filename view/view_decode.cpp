@@ -184,6 +184,11 @@ int CWinQuelixView::DecodeFrame(HDC hdc) {
         ++m_nDecodeErrors;
         return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
     }
+    // A picture larger than any frame is refused like a frame the decoder could not read.
+    if (!PictureFitsFrameRoad(m_decodedInfo.bmiHeader.biWidth, m_decodedInfo.bmiHeader.biHeight)) {
+        ++m_nDecodeErrors;
+        return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
+    }
     m_decodedFileHeader.bfSize = m_decodedInfo.bmiHeader.biSizeImage + PICTURE_PIXELS_OFFSET;
     m_qlxHeader.decodedTag[0] = 'B';
     m_qlxHeader.decodedTag[1] = 'M';

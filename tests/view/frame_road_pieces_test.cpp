@@ -137,6 +137,15 @@ TEST(PictureGeometryTest, HalfTurnFlipsAndMirrorsAlsoPaddedRows) {
     EXPECT_EQ(p.w_, 180) << "nothing turned";
 }
 
+TEST(PictureGeometryTest, OnlyPicturesUpToTheLargestFrameGoDownTheRoad) {
+    EXPECT_TRUE(PictureFitsFrameRoad(720, 576));
+    EXPECT_TRUE(PictureFitsFrameRoad(90, 60));
+    EXPECT_FALSE(PictureFitsFrameRoad(721, 10)) << "too wide";
+    EXPECT_FALSE(PictureFitsFrameRoad(65535, 6)) << "fits the buffer flat, not turned";
+    EXPECT_FALSE(PictureFitsFrameRoad(10, 577));
+    EXPECT_FALSE(PictureFitsFrameRoad(0, 10));
+}
+
 TEST(PictureGeometryTest, DisplaySizeDoublesTheHalfHeightPicturesExpandsAndClamps) {
     struct Case {
         int w, h, expand, rotation, wantW, wantH;

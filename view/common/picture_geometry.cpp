@@ -41,6 +41,10 @@ constexpr PalCrop kPalCrops[] = {
 
 }  // namespace
 
+bool PictureFitsFrameRoad(int width, int height) {
+    return width > 0 && height > 0 && width <= 720 && height <= 576;
+}
+
 void CropPalToNtsc(int resolution, uint8_t* picture) {
     if (resolution < 0 || resolution > 4) return;
     const PalCrop& crop = kPalCrops[resolution];

@@ -22,6 +22,12 @@ void WriteInfoHeader(uint8_t* picture, const BITMAPINFOHEADER& header);
 // Bytes of one stored row of 24-bit pixels: width x 3 raised to a multiple of 4.
 inline int RowBytes(int width) { return (width * 3 + 3) & ~3; }
 
+// Whether a decoded picture is one the frame road can crop and turn inside its buffers:
+// at most 720 x 576, the largest frame of the protocol. The decoder delivers whatever
+// size the frame's own header names, and a long thin picture turned by a quarter would
+// need more than the buffer.
+bool PictureFitsFrameRoad(int width, int height);
+
 // Keeps the middle rows of a PAL picture: the header gets the NTSC size and bfOffBits
 // skips the bottom rows; the pixels stay where they are. Other codes change nothing.
 void CropPalToNtsc(int resolution, uint8_t* picture);
