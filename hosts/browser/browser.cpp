@@ -280,8 +280,10 @@ void Browser::CreateInstance(Embed& e) {
         argn.push_back(e.argn[i].data());
         argv.push_back(e.argv[i].data());
     }
+    // An element named by its source alone gets the type the module registers.
     const std::string* type = e.element.Find("type");
-    std::string mime = type ? *type : kDefaultMime;
+    std::string mime = type ? *type : module_.VersionText("MIMEType");
+    if (mime.empty()) mime = kDefaultMime;
     NPError err = module_.Funcs().newp(mime.data(), &e.npp, NP_EMBED, int16(argn.size()), argn.data(), argv.data(),
                                        nullptr);
     if (err != NPERR_NO_ERROR) {
