@@ -1,0 +1,277 @@
+// The real plug-in module in the real browser host against the camera-server
+// simulator on loopback, on the manual clock.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "browser.h"
+#include "browser_fixture.h"
+#include "camserver.h"
+#include "gdi/gdi.h"
+#include "jri/class_file.h"
+#include "win/clock.h"
+#include "win/loop.h"
+
+namespace {
+
+constexpr uint8_t kFrameRequest = 0x30;
+constexpr uint8_t kGrayBit = 0x10;
+
+class NPQuelixEndToEnd : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        qplatform::UseManualClock(1000000);
+        camserver::Settings s;
+        s.port = 0;
+        server = std::make_unique<camserver::CamServer>(s);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+        port = std::to_string(server->Port());
+    }
+    void TearDown() override {
+        BrowserFixture::TearDown();
+        server.reset();
+        qplatform::UseRealClock();
+    }
+
+    browser::Browser& Open(const std::string& html) { return BrowserFixture::Open(html, NPQUELIX_PATH, {CLASS_PATH}); }
+
+    // Moves the clock on in 10 ms steps, the loop and the sockets running between
+    // them: `ms` at most, or until done() holds when given (false if it never does).
+    bool Advance(uint64_t ms, const std::function<bool()>& done = {}) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (uint64_t t = 0; t < ms; t += 10) {
+            if (done && done()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
+            qplatform::AdvanceClock(10);
+            for (int i = 0; i < 3; ++i) {
+                qplatform::PumpPendingMessages();
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        }
+        return !done || done();
+    }
+
+    std::vector<camserver::LoggedRequest> FrameRequests() const {
+        std::vector<camserver::LoggedRequest> out;
+        for (auto& r : server->Requests())
+            if (r.type == kFrameRequest) out.push_back(r);
+        return out;
+    }
+    bool SawStatistics() const {
+        for (const auto& s : statuses)
+            if (s.find(" frames/sec") != std::string::npos) return true;
+        return false;
+    }
+    // The simulator's pattern: blue rises to the right, so a painted picture is bluer on its right.
+    bool ShowsPicture(const browser::Embed& e) const {
+        qplatform::Pixels px;
+        if (!qplatform::ReadWindowPixels(b->PageWindow(), &px)) return false;
+        int y = e.npWindow.y + int(e.npWindow.height) / 2;
+        uint32_t left = px.At(e.npWindow.x + 10, y), right = px.At(e.npWindow.x + int(e.npWindow.width) - 10, y);
+        return (right & 0xFF) > (left & 0xFF) + 40;
+    }
+    double Global(const char* name) {
+        duk_context* ctx = b->Scripts()->Context();
+        duk_get_global_string(ctx, name);
+        double v = duk_to_number(ctx, -1);
+        duk_pop(ctx);
+        return v;
+    }
+    std::string CamPage(const std::string& name = "cam") const {
+        return "<embed type=\"application/x-quelix\" name=" + name + " width=360 height=243 IMG_RESOLUTION=2 "
+               "IP_ADDR=127.0.0.1 TCP_PORT=" + port + ">\n";
+    }
+
+    std::unique_ptr<camserver::CamServer> server;
+    std::string port;
+};
+
+TEST_F(NPQuelixEndToEnd, LiveFramesStatisticsAndScriptCallsReachingTheView) {
+    Open(CamPage() +
+         "<script>\n"
+         "var cam = document.cam;\n"
+         "cam.SetFrameRate(' 5');\n"
+         "cam.Connect(cam.ip_addr, cam.tcp_port + 'x');\n"
+         "cam.Play();\n"
+         "undefinedCall();\n"
+         "</script>");
+    // A script error names its line, and the page goes on.
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("page.html:7:"), std::string::npos) << reports[0];
+    EXPECT_TRUE(Saw("Played"));
+    const browser::Embed& e = *b->Embeds()[0];
+    ASSERT_TRUE(Advance(3100, [&] { return SawStatistics(); }));
+    EXPECT_TRUE(ShowsPicture(e));
+    ASSERT_FALSE(FrameRequests().empty());
+    EXPECT_EQ(FrameRequests().back().bytes[1] & 7, 2);
+
+    // " 5" frames a second: about ten requests in two seconds; "20": about forty.
+    size_t before = FrameRequests().size();
+    Advance(2000);
+    size_t slow = FrameRequests().size() - before;
+    EXPECT_GE(slow, 8u);
+    EXPECT_LE(slow, 12u);
+    b->RunScript("cam.SetFrameRate('20');", "t");
+    Advance(100);
+    before = FrameRequests().size();
+    Advance(2000);
+    size_t fast = FrameRequests().size() - before;
+    EXPECT_GE(fast, 30u);
+    EXPECT_LE(fast, 44u);
+    // A word is no number: 0 frames a second asks as fast as the view's shortest period allows.
+    b->RunScript("cam.SetFrameRate('fast');", "t");
+    Advance(100);
+    before = FrameRequests().size();
+    Advance(1000);
+    EXPECT_GE(FrameRequests().size() - before, 30u);
+
+    // The next requests ask for the new resolution.
+    b->RunScript("cam.SetImageResolution('1');", "t");
+    before = FrameRequests().size();
+    ASSERT_TRUE(Advance(200, [&] { return FrameRequests().size() > before; }));
+    EXPECT_EQ(FrameRequests().back().bytes[1] & 7, 1);
+
+    // Flags are the low 8 bits of the number: 256 is off, 257 and -1 are on.
+    struct Case {
+        const char* text;
+        bool gray;
+    } cases[] = {{"257", true}, {"256", false}, {"-1", true}, {"0", false}};
+    for (const Case& c : cases) {
+        b->RunScript(std::string("cam.SetGrayMode('") + c.text + "');", "t");
+        Advance(60);
+        before = FrameRequests().size();
+        ASSERT_TRUE(Advance(200, [&] { return FrameRequests().size() > before; })) << c.text;
+        EXPECT_EQ((FrameRequests().back().bytes[1] & kGrayBit) != 0, c.gray) << c.text;
+    }
+
+    // Stop ends the requests; Play brings them back.
+    b->RunScript("cam.Stop();", "t");
+    EXPECT_TRUE(Saw("Stoped"));
+    Advance(100);
+    before = FrameRequests().size();
+    Advance(2000);
+    EXPECT_LE(FrameRequests().size() - before, 1u);
+    b->RunScript("cam.Play();", "t");
+    before = FrameRequests().size();
+    EXPECT_TRUE(Advance(500, [&] { return FrameRequests().size() > before + 2; }));
+}
+
+TEST_F(NPQuelixEndToEnd, TwoElementsInOnePageEachShowTheirOwnPicture) {
+    Open(CamPage("one") +
+         "<embed type=\"application/x-quelix\" name=two width=180 height=121 IMG_RESOLUTION=1>\n"
+         "<script>\n"
+         "document.one.Connect('127.0.0.1', '" + port + "'); document.one.Play();\n"
+         "document.two.Connect('127.0.0.1', '" + port + "'); document.two.Play();\n"
+         "</script>");
+    ASSERT_EQ(b->Embeds().size(), 2u);
+    EXPECT_TRUE(reports.empty());
+    ASSERT_TRUE(Advance(3000, [&] { return ShowsPicture(*b->Embeds()[0]) && ShowsPicture(*b->Embeds()[1]); }));
+    int connections = 0;
+    for (auto& r : server->Requests()) connections = std::max(connections, r.connection);
+    EXPECT_EQ(connections, 2);
+}
+
+TEST_F(NPQuelixEndToEnd, SaveImageAnswersTrueWithAViewAndNativesWithoutAPeerDoNothing) {
+    Open(CamPage() + "<script>var saved = document.cam.SaveImage('whatever/path.bmp') ? 1 : 0;</script>");
+    EXPECT_EQ(Global("saved"), 1);
+    JRIEnv* env = b->Java().Env();
+    jref obj = b->Embeds()[0]->javaObject;
+    JRIFieldID peer = env->calls->GetFieldID(env, b->Java().FindClass("netscape/plugin/Plugin"), "peer", "I");
+    jint saved = env->calls->GetFieldInt(env, obj, peer);
+    env->calls->SetFieldInt(env, obj, peer, 0);
+    statuses.clear();
+    b->RunScript("var again = document.cam.SaveImage('x') ? 1 : 0; document.cam.Play();"
+                 "document.cam.Connect('127.0.0.1', '" + port + "');", "t");
+    EXPECT_EQ(Global("again"), 0);
+    EXPECT_TRUE(statuses.empty());
+    Advance(200);
+    EXPECT_TRUE(server->Requests().empty());
+    env->calls->SetFieldInt(env, obj, peer, saved);
+}
+
+TEST_F(NPQuelixEndToEnd, TheCompiledClassAndTheRegistrationAgreeNativeForNative) {
+    Open(CamPage());
+    // The version data a browser registers the module by.
+    EXPECT_EQ(b->Module().VersionText("MIMEType"), "application/x-quelix");
+    EXPECT_EQ(b->Module().VersionText("FileExtents"), "qlx,qx");
+    EXPECT_EQ(b->Module().VersionText("FileOpenName"), "Quelix File (*.qlx;*.qx)");
+    EXPECT_EQ(b->Module().VersionText("ProductVersion"), "1, 0, 1, 25");
+    ASSERT_NE(b->Module().Version(), nullptr);
+    EXPECT_EQ(b->Module().Version()->fileVersion[3], 25);
+    EXPECT_EQ(b->Java().TakeException(), "");  // registration raised nothing: every entry named a native
+    std::ifstream in(std::string(CLASS_PATH) + "/QuelixPlugin.class", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    qplatform::java::ClassFile cf;
+    std::string error;
+    ASSERT_TRUE(qplatform::java::ReadClassFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &cf,
+                                               &error))
+        << error;
+    EXPECT_EQ(cf.superName, "netscape/plugin/Plugin");
+    // Each declared native is bound: called on an object without a peer, it answers without a link error.
+    jref lone = b->Java().NewObject(b->Java().FindClass("QuelixPlugin"));
+    int natives = 0;
+    for (const auto& m : cf.methods) {
+        if (!(m.flags & qplatform::java::ACC_NATIVE)) continue;
+        ++natives;
+        std::vector<char> params;
+        char result;
+        ASSERT_TRUE(qplatform::java::ParseSignature(m.signature, &params, &result)) << m.signature;
+        std::vector<std::optional<std::string>> args(params.size(), std::string("1"));
+        JRIValue value{};
+        char type = 0;
+        EXPECT_TRUE(b->Java().CallFromScript(lone, m.name, args, &value, &type, &error)) << m.name << ": " << error;
+    }
+    EXPECT_EQ(natives, 24);
+    b->Java().Release(lone);
+    EXPECT_TRUE(server->Requests().empty());
+}
+
+TEST_F(NPQuelixEndToEnd, ModuleEntryVersionRules) {
+    void* module = dlopen(NPQUELIX_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto getEntryPoints = reinterpret_cast<NPError (*)(NPPluginFuncs*)>(dlsym(module, "NP_GetEntryPoints"));
+    auto initialize = reinterpret_cast<NPError (*)(NPNetscapeFuncs*)>(dlsym(module, "NP_Initialize"));
+    auto shutdown = reinterpret_cast<NPError (*)()>(dlsym(module, "NP_Shutdown"));
+    ASSERT_TRUE(getEntryPoints && initialize && shutdown);
+    EXPECT_EQ(getEntryPoints(nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
+    EXPECT_EQ(initialize(nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
+
+    Open("<p>no plug-in here</p>");  // a browser table and a Java runtime
+    NPNetscapeFuncs table = *b->BrowserFuncs();
+    struct Case {
+        uint16 version;
+        NPError result;
+        bool java;
+    } cases[] = {{0x0100, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+                 {0x0008, NPERR_NO_ERROR, false},
+                 {0x0009, NPERR_NO_ERROR, true},
+                 {0x000B, NPERR_NO_ERROR, true}};
+    for (const Case& c : cases) {
+        NPPluginFuncs funcs{};
+        funcs.size = 0x1234;
+        ASSERT_EQ(getEntryPoints(&funcs), NPERR_NO_ERROR);
+        EXPECT_EQ(funcs.version, 9);
+        EXPECT_EQ(funcs.size, 0x1234);  // left alone
+        EXPECT_NE(funcs.newp, nullptr);
+        EXPECT_EQ(funcs.event, nullptr);
+        table.version = c.version;
+        EXPECT_EQ(initialize(&table), c.result) << c.version;
+        EXPECT_EQ(funcs.javaClass != nullptr, c.java) << c.version;
+        EXPECT_EQ(funcs.urlnotify != nullptr, c.java) << c.version;
+        EXPECT_EQ(b->Java().TakeException(), "");
+        EXPECT_EQ(shutdown(), NPERR_NO_ERROR);
+        if (funcs.javaClass) b->Java().Env()->calls->DisposeGlobalRef(b->Java().Env(), funcs.javaClass);
+    }
+    dlclose(module);
+    b->Close();
+    EXPECT_EQ(b->Java().GlobalReferences(), 0);
+}
+
+}  // namespace
