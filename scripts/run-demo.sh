@@ -43,7 +43,8 @@ cmake -S . -B build/demo "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 echo "== building the simulator, the plug-in and the browser host"
 cmake --build build/demo -j "$(nproc)" --target camserver NPQuelix quelix-browser
 
-work=$(mktemp -d)
+# The run's own files (the simulator's log, the page pointed at its port) stay beside the build.
+work=$(mktemp -d "$root/build/demo/run.XXXXXX")
 server_pid=""
 cleanup() {
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
