@@ -101,6 +101,24 @@ TEST_F(ViewTest, FixedSizeResizesOnceAndEveryFrameIsStretchedToIt) {
     EXPECT_EQ(o.greenUp, 1);
 }
 
+TEST_F(ViewTest, FramesOfTheSameDisplaySizeMoveTheWindowOnlyOnce) {
+    CreateView({{"IMG_RESOLUTION", "2"}});
+    StartServer();
+    ConnectView();
+    // Someone else sizes the window: a frame of the size already asked for leaves it so.
+    SetWindowPos(host_, HWND_TOP, 0, 0, 100, 80, SWP_SHOWWINDOW);
+    ASSERT_TRUE(NextFrame());
+    RECT client{};
+    GetClientRect(host_, &client);
+    EXPECT_EQ(client.right, 100);
+    EXPECT_EQ(client.bottom, 80);
+    view_->SetImageExpand(1);
+    ASSERT_TRUE(NextFrame());
+    GetClientRect(host_, &client);
+    EXPECT_EQ(client.right, 720) << "a new display size moves it";
+    EXPECT_EQ(client.bottom, 486);
+}
+
 TEST_F(ViewTest, FixedWidthAloneLeavesTheSizeFree) {
     CreateView({{"IMG_RESOLUTION", "2"}, {"FIXED_WIDTH", "320"}});
     EXPECT_EQ(view_->m_bFixedSize, 0);
