@@ -20,11 +20,9 @@ void CWinQuelixView::OnPaint() {
     GetClientRect(&rcClient);
     StatusTextRow row;
     if (m_pClient && m_pClient->IsConnected()) {
-        if (m_bQboxDrawing && m_bQboxDragging) {
-            if (m_rcRubberBand.left != -1 && m_rcRubberBand.top != -1) DrawRubberBand(dc, m_rcRubberBand);
-            m_rcRubberBand = m_rcQbox;
-            m_rcRubberBand.NormalizeRect();
-            DrawRubberBand(dc, m_rcRubberBand);
+        if (m_qbox.IsDragging()) {
+            // Only the band: the picture under it stays as it was.
+            m_qbox.PaintBand(dc);
             m_memDC.SelectObject(pOldBitmap);
             m_bPainting = false;
             return;

@@ -51,8 +51,6 @@ CWinQuelixView::CWinQuelixView(CQuelixPluginInstance* pInstance)
     m_menuFull.LoadMenu(m_nLanguage ? IDR_VIEW_MENU_JP : IDR_VIEW_MENU);
     m_menuSmall.LoadMenu(m_nLanguage ? IDR_SRC_MENU_JP : IDR_SRC_MENU);
 
-    m_rcQbox.SetRectEmpty();
-    m_rcRubberBand.SetRectEmpty();
     m_qlxHeader.file = InitialFileHeader();
     m_qlxHeader.info = InitialInfoHeader(FOURCC_ADV1);
     m_decodedFileHeader = InitialFileHeader();

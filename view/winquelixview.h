@@ -14,6 +14,7 @@
 #include "view/common/frame_info.h"
 #include "view/common/frame_status.h"
 #include "view/common/overlay_text.h"
+#include "view/common/qbox_tracker.h"
 
 class CQuelixPluginInstance;
 class CEncKeyDlg;
@@ -75,9 +76,12 @@ public:
     void StopPullTimer();
     void GetSrcStats(int* pFps, int* pBps);
 
-    // ---- camera parameters, quality box ----
+    // ---- camera parameters, context menu, quality box, saving ----
     void OnParameters(const ResMsg& msg);
+    void SetFocusLevel(int nLevel);
     void DrawRubberBand(HDC hdc, const RECT& rect);
+    BOOL SaveCompressedImage(LPCSTR lpszPath);
+    BOOL SaveBitmapImage(LPCSTR lpszPath);
 
     // ---- message handlers ----
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -171,10 +175,7 @@ public:
     DecompressParams m_decompress{};
     int m_bQboxSet = 0;
     int m_bQboxEnabled = 0;
-    int m_bQboxDrawing = 0;
-    int m_bQboxDragging = 0;
-    CRect m_rcQbox;
-    CRect m_rcRubberBand;
+    CQboxTracker m_qbox;  // the drawing and dragging flags, the box and the band on the screen
     BYTE m_nAmbientLevel = 0;
     int m_bSingleShot = 0;
     int m_bProgressive = 0;
@@ -215,6 +216,8 @@ private:
     void ShowMessage(UINT nID);
     void StatusLine(LPCSTR lpszText);
     BOOL FailConnect();
+    // The small menu when the page gave SRC, else the full one.
+    CMenu& CurrentMenu();
 
     COverlayPainter m_overlay;
     bool m_bPainting = false;  // a redraw asked during the paint waits for the next one
