@@ -1,0 +1,156 @@
+// Saving the frame on the screen from a view against the simulator: the dialog, the
+// name rules and messages, and files that an independent reader (ImageMagick) opens.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "view_fixture.h"
+// after the fixture, which brings the headless desktop first
+#include "loopback_peer.h"
+#include "res/npquelix_resource.h"
+
+namespace view_test {
+namespace {
+
+qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+class ViewSaveTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        dir_ = ::testing::TempDir() + "quelix_view_save_" + std::to_string(getpid()) + "/";
+        Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "qlx.qlx'");
+    }
+    void TearDown() override {
+        Shell("rm -rf '" + dir_ + "'");
+        ViewTest::TearDown();
+    }
+    // The Save As File command answered with a path ("" cancels); the boxes it showed.
+    std::vector<std::string> Save(const std::string& name) {
+        const size_t before = MessageBoxes().size();
+        if (name.empty())
+            Headless().QueueSaveFileCancel();
+        else
+            Headless().QueueSaveFileAnswer(dir_ + name);
+        view_->SendMessage(WM_COMMAND, ID_SAVE_AS_FILE, 0);
+        std::vector<std::string> texts;
+        const std::vector<qplatform::ShownItem> boxes = MessageBoxes();
+        for (size_t i = before; i < boxes.size(); ++i) texts.push_back(boxes[i].text);
+        return texts;
+    }
+    std::string dir_;
+};
+
+TEST_F(ViewSaveTest, NamesDecideTheFormatAndEveryPathRestartsTheFrames) {
+    CreateView();
+    StartServer();
+    ConnectView();
+    // Before the first frame: nothing to save in either format.
+    view_->m_nFrameLength = 0;
+    EXPECT_EQ(Save("early.bmp"), std::vector<std::string>{"Bad Image - size 0 !!!"});
+    EXPECT_EQ(Save("early.qlx"), std::vector<std::string>{"Bad Image - size 0 !!!"});
+    ASSERT_TRUE(NextFrame());
+    ASSERT_GT(view_->m_nFrameLength, 0);
+    EXPECT_NE(view_->m_nFrameTimer, 0u);
+
+    EXPECT_EQ(Save("frame.bmp"), std::vector<std::string>{"Saved current uncompressed bitmap Image as " + dir_ + "frame.bmp"});
+    EXPECT_NE(view_->m_nFrameTimer, 0u);
+    EXPECT_EQ(Shell("/usr/bin/identify -format '%m %w %h' '" + dir_ + "frame.bmp'"), "BMP3 360 243");
+
+    const int length = view_->m_nFrameLength;
+    EXPECT_EQ(Save("frame.qlx"), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "frame.qlx"});
+    std::vector<uint8_t> qlx = ReadAll(dir_ + "frame.qlx");
+    ASSERT_EQ(qlx.size(), size_t(62 + length));
+    EXPECT_EQ(LE32(qlx, 2), uint32_t(62 + length));
+    EXPECT_EQ(LE32(qlx, 10), 62u);
+    EXPECT_EQ(LE32(qlx, 34), uint32_t(length));
+    EXPECT_EQ(std::string(qlx.begin() + 30, qlx.begin() + 34), "ADV1");
+    EXPECT_EQ(std::memcmp(qlx.data() + 62, view_->m_recvBuf, size_t(length)), 0);
+
+    // Capital letters match neither name: nothing saved, nothing said.
+    EXPECT_TRUE(Save("upper.QLX").empty());
+    EXPECT_TRUE(Save("upper.BMP").empty());
+    EXPECT_NE(access((dir_ + "upper.QLX").c_str(), F_OK), 0);
+    // ".qlx" anywhere in the path wins, even in a folder's name.
+    EXPECT_EQ(Save("qlx.qlx/in.bmp").size(), 1u);
+    EXPECT_EQ(ReadAll(dir_ + "qlx.qlx/in.bmp").size(), size_t(62 + length));
+    EXPECT_TRUE(Save("").empty());
+    EXPECT_NE(view_->m_nFrameTimer, 0u) << "a cancelled dialog restarts the frames too";
+    EXPECT_EQ(Save("no/such/folder/x.bmp"), std::vector<std::string>{"Invalid FilePath !!!"});
+
+    view_->SetProgressiveMode(1);
+    EXPECT_EQ(Save("progressive.qlx"),
+              std::vector<std::string>{"Save Image as .QLX file are not allowed in Progressive-Mode "});
+    EXPECT_NE(access((dir_ + "progressive.qlx").c_str(), F_OK), 0);
+    EXPECT_EQ(Save("progressive.bmp").size(), 1u);
+    EXPECT_EQ(access((dir_ + "progressive.bmp").c_str(), F_OK), 0) << "a BMP is saved in progressive mode";
+
+    std::vector<qplatform::ShownItem> dialogs;
+    for (const qplatform::ShownItem& item : Headless().Shown())
+        if (item.kind == "savefile") dialogs.push_back(item);
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs[0].text, "image");
+    EXPECT_EQ(dialogs[0].owner, view_->m_hWnd);
+    EXPECT_EQ(dialogs[0].detail, "filter=BMP Files (*.bmp)|*.bmp|Quelix Files (*.qlx)|*.qlx| defext=bmp");
+}
+
+TEST_F(ViewSaveTest, PalFramesSaveEveryRowWithTheShownMiddleDescribed) {
+    struct Case {
+        int rotation;
+        int width, height;
+        uint32_t offset;
+    };
+    for (const Case& c : {Case{0, 720, 486, 97254}, Case{1, 486, 720, 54}}) {
+        SCOPED_TRACE(c.rotation);
+        CreateView({{"IMG_RESOLUTION", "4"}});
+        StartServer([&](camserver::Settings& s) {
+            s.pal = true;
+            s.rotation = c.rotation;
+        });
+        ConnectView();
+        const std::string name = "pal" + std::to_string(c.rotation) + ".bmp";
+        ASSERT_EQ(Save(name).size(), 1u);
+        std::vector<uint8_t> bmp = ReadAll(dir_ + name);
+        ASSERT_EQ(bmp.size(), 720u * 576 * 3 + 54);
+        EXPECT_EQ(LE32(bmp, 2), 720u * 576 * 3 + 54);
+        EXPECT_EQ(LE32(bmp, 10), c.offset);
+        EXPECT_EQ(Shell("/usr/bin/identify -format '%m %w %h' '" + dir_ + name + "'"),
+                  "BMP3 " + std::to_string(c.width) + " " + std::to_string(c.height));
+        DestroyView();
+    }
+}
+
+TEST_F(ViewSaveTest, SingleShotModeKeepsTheFrameTimerStoppedAfterASave) {
+    CreateView();
+    StartServer();
+    ConnectView();
+    view_->SetSingleShotMode(1);
+    view_->SaveImage();  // no answer queued: cancelled
+    EXPECT_EQ(view_->m_nFrameTimer, 0u);
+}
+
+}  // namespace
+}  // namespace view_test
