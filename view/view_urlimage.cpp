@@ -11,8 +11,8 @@ void CWinQuelixView::ShowBmpFrame(const BYTE* pData, int nLength, int nFlag) {
         m_nFrameLength = 0;
         return;
     }
-    if (pData && nLength > 0 && nLength < MAX_RECV_SIZE) {
-        std::memcpy(m_recvBuf, pData, size_t(nLength));
+    if (nLength >= 0 && nLength < MAX_RECV_SIZE && (pData || nLength == 0)) {
+        if (nLength) std::memcpy(m_recvBuf, pData, size_t(nLength));
         m_nFrameLength = nLength;
         m_bUrlImage = 1;
         ++m_nSrcFrames;

@@ -6,12 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "desktop/headless/headless_desktop.h"
+#include "file_check.h"
 #include "mfc/mfc.h"
 #include "scoped_locale.h"
 #include "view/common/bmp_writer.h"
@@ -19,30 +18,15 @@
 
 namespace {
 
+using file_check::Identify;
+using file_check::LE32;
+using file_check::ReadAll;
+using file_check::Shell;
+
 constexpr size_t DECODE_BUFFER_SIZE = 1244416;
 constexpr size_t PIXELS_AT = 62;
 
 qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
-
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 // A decode buffer as the view keeps it: headers at 0 and 14, pixels at 62.
 struct DecodedPicture {
@@ -77,10 +61,7 @@ protected:
     std::string dir;
 };
 
-// Format, width and height as ImageMagick reads them, and one pixel's colour.
-std::string Identify(const std::string& path) {
-    return Shell("/usr/bin/identify -format '%m %w %h' '" + path + "' 2>&1");
-}
+// One pixel's colour as ImageMagick reads it.
 std::string PixelAt(const std::string& path, int x, int y) {
     std::string raw = Shell("/usr/bin/convert '" + path + "' -crop 1x1+" + std::to_string(x) + "+" +
                           std::to_string(y) + " -depth 8 rgb:- 2>/dev/null");

@@ -198,4 +198,11 @@ Orientation ReadOrientation(const qplatform::Pixels& p, int w, int h) {
     return o;
 }
 
+std::vector<std::vector<uint8_t>> RequestsOf(const camserver::CamServer& server, uint8_t type) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const camserver::LoggedRequest& r : server.Requests())
+        if (r.type == type) out.push_back(r.bytes);
+    return out;
+}
+
 }  // namespace view_test

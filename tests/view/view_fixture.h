@@ -75,4 +75,7 @@ struct Orientation {
 };
 Orientation ReadOrientation(const qplatform::Pixels& pixels, int w, int h);
 
+// The requests of a type the server logged, each whole, type byte first.
+std::vector<std::vector<uint8_t>> RequestsOf(const camserver::CamServer& server, uint8_t type);
+
 }  // namespace view_test

@@ -10,13 +10,6 @@ namespace {
 
 qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
 
-std::vector<std::vector<uint8_t>> RequestsOf(const camserver::CamServer& server, uint8_t type) {
-    std::vector<std::vector<uint8_t>> out;
-    for (const camserver::LoggedRequest& r : server.Requests())
-        if (r.type == type) out.push_back(r.bytes);
-    return out;
-}
-
 bool Checked(CMenu& menu, UINT id) { return (menu.GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
 class ViewMenuTest : public ViewTest {

@@ -11,13 +11,6 @@
 namespace view_test {
 namespace {
 
-std::vector<std::vector<uint8_t>> RequestsOf(const camserver::CamServer& server, uint8_t type) {
-    std::vector<std::vector<uint8_t>> out;
-    for (const camserver::LoggedRequest& r : server.Requests())
-        if (r.type == type) out.push_back(r.bytes);
-    return out;
-}
-
 TEST_F(ViewTest, FrameRatePeriodsAndTheTimerTheyRestart) {
     CreateView();
     struct Case {

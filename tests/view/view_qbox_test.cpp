@@ -8,13 +8,6 @@
 namespace view_test {
 namespace {
 
-std::vector<std::vector<uint8_t>> RequestsOf(const camserver::CamServer& server, uint8_t type) {
-    std::vector<std::vector<uint8_t>> out;
-    for (const camserver::LoggedRequest& r : server.Requests())
-        if (r.type == type) out.push_back(r.bytes);
-    return out;
-}
-
 // REQ_SET_QBOX as the wire holds it: the type, enable, then four int16.
 std::vector<uint8_t> QboxRequest(int enable, int l, int t, int r, int b) {
     std::vector<uint8_t> out{REQ_SET_QBOX, uint8_t(enable)};

@@ -4,38 +4,22 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "view_fixture.h"
 // after the fixture, which brings the headless desktop first
+#include "file_check.h"
 #include "loopback_peer.h"
 #include "res/npquelix_resource.h"
 
 namespace view_test {
 namespace {
 
+using file_check::LE32;
+using file_check::Identify;
+using file_check::ReadAll;
+using file_check::Shell;
+
 qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
-
-std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 class ViewSaveTest : public ViewTest {
 protected:
@@ -78,7 +62,7 @@ TEST_F(ViewSaveTest, NamesDecideTheFormatAndEveryPathRestartsTheFrames) {
 
     EXPECT_EQ(Save("frame.bmp"), std::vector<std::string>{"Saved current uncompressed bitmap Image as " + dir_ + "frame.bmp"});
     EXPECT_NE(view_->m_nFrameTimer, 0u);
-    EXPECT_EQ(Shell("/usr/bin/identify -format '%m %w %h' '" + dir_ + "frame.bmp'"), "BMP3 360 243");
+    EXPECT_EQ(Identify(dir_ + "frame.bmp"), "BMP3 360 243");
 
     const int length = view_->m_nFrameLength;
     EXPECT_EQ(Save("frame.qlx"), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "frame.qlx"});
@@ -137,7 +121,7 @@ TEST_F(ViewSaveTest, PalFramesSaveEveryRowWithTheShownMiddleDescribed) {
         ASSERT_EQ(bmp.size(), 720u * 576 * 3 + 54);
         EXPECT_EQ(LE32(bmp, 2), 720u * 576 * 3 + 54);
         EXPECT_EQ(LE32(bmp, 10), c.offset);
-        EXPECT_EQ(Shell("/usr/bin/identify -format '%m %w %h' '" + dir_ + name + "'"),
+        EXPECT_EQ(Identify(dir_ + name),
                   "BMP3 " + std::to_string(c.width) + " " + std::to_string(c.height));
         DestroyView();
     }
