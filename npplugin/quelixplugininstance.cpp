@@ -29,15 +29,6 @@ CPluginWindowBase* CQuelixPluginInstance::CreateWindowObject() {
     return view ? static_cast<CPluginWindow*>(view) : nullptr;
 }
 
-CPluginStreamBase* CQuelixPluginInstance::NewStream(const char* type, NPStream* stream, NPBool seekable,
-                                                   uint16 stype) {
-    return new CBmpPushStream(type, stream, seekable, stype, this);
-}
-
-void CQuelixPluginInstance::ShowBmpFrame(BYTE* data, int32 length, int flag) {
-    if (CWinQuelixView* view = GetView()) view->ShowBmpFrame(data, length, flag);
-}
-
 CWinQuelixView* CQuelixPluginInstance::GetView() const {
     return m_pWindow ? static_cast<CWinQuelixView*>(static_cast<CPluginWindow*>(m_pWindow)) : nullptr;
 }

@@ -19,10 +19,6 @@ public:
     NPBool HandleEvent(void* event) override;
     CPluginStreamBase* NewStream(const char* type, NPStream* stream, NPBool seekable, uint16 stype) override;
     CPluginWindowBase* CreateWindowObject() override;
-    // Every stream the browser delivers (SRC and each pull) is read as images.
-    CPluginStreamBase* NewStream(const char* type, NPStream* stream, NPBool seekable, uint16 stype) override;
-    // One image of a stream, for the view to show.
-    void ShowBmpFrame(BYTE* data, int32 length, int flag) override;
 
     // The browser's status line.
     void Status(const char* text) override {
