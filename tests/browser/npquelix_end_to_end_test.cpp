@@ -12,8 +12,10 @@
 #include "browser.h"
 #include "browser_fixture.h"
 #include "camserver.h"
+#include "desktop/headless/headless_desktop.h"
 #include "gdi/gdi.h"
 #include "jri/class_file.h"
+#include "loopback_http.h"
 #include "win/clock.h"
 #include "win/loop.h"
 
@@ -274,6 +276,31 @@ TEST_F(NPQuelixEndToEnd, ModuleEntryVersionRules) {
     dlclose(module);
     b->Close();
     EXPECT_EQ(b->Java().GlobalReferences(), 0);
+}
+
+TEST_F(NPQuelixEndToEnd, AStoredFrameFromAnSrcUrlOverHttpIsShownAndPulledAgain) {
+    // A stored frame as a viewer saves it: a live frame through the save dialog as ".qlx".
+    std::string stored = (dir / "still.qlx").string();
+    qplatform::GetHeadlessDesktop().QueueSaveFileAnswer(stored);
+    Open(CamPage() + "<script>document.cam.Connect(document.cam.ip_addr, document.cam.tcp_port);</script>");
+    ASSERT_TRUE(Advance(2000, [&] { return ShowsPicture(*b->Embeds()[0]); }));
+    b->RunScript("document.cam.SaveImage('');", "t");
+    std::ifstream in(stored, std::ios::binary);
+    std::string frame((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(frame.size(), 62u);
+    b->Close();
+
+    LoopbackHttp http;
+    http.Set("/still.qlx", {200, frame, "application/x-quelix"});
+    statuses.clear();
+    Open("<embed type=\"application/x-quelix\" name=cam width=360 height=243 SRC=\"" + http.Url("/still.qlx") +
+         "\" ClientPullingDelay=1000>");
+    ASSERT_TRUE(Advance(1000, [&] { return ShowsPicture(*b->Embeds()[0]); }));
+    EXPECT_EQ(http.Requests("/still.qlx"), 1);
+    // The pull timer asks for the URL again every second; each answer is a stream of its own.
+    ASSERT_TRUE(Advance(3000, [&] { return http.Requests("/still.qlx") >= 3; }));
+    EXPECT_TRUE(Advance(500, [&] { return b->OpenStreams() == 0; }));
+    EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
