@@ -212,6 +212,7 @@ void CQuelixClient::OnConnect() {
         return;
     }
     m_bConnected = TRUE;
+    m_bReadHeld = FALSE;
     if (m_pStreamBuf != nullptr) m_pStreamBuf->Clear();
     WriteLogF("Connected to %s:%d", m_szHost, m_nPort);
     Notify(WM_CLIENT_CONNECTED);
@@ -450,20 +451,72 @@ void CQuelixClient::OnSocketRead() {
     static thread_local uint8_t buf[MAX_RECV_SIZE];  // one per thread: too large for every stack
     const int n = recv(m_hSocket, reinterpret_cast<char*>(buf), MAX_RECV_SIZE, MSG_PEEK);
     const int32_t nFree = m_pStreamBuf->GetFree();
+    int nTake = n;
     if (n >= nFree) {
-        WriteLogF("Buffer Overflow Condition 1 : free %d, recv %d", nFree, n);
-    } else {
-        if (n <= 0) return;
-        const int m = recv(m_hSocket, reinterpret_cast<char*>(buf), n, 0);
-        if (m <= 0) {
-            WriteLogF("Socket Recv Error 1 : %d", m);
-            LogSocketError(WSAGetLastError());
+        if (IsMsgReady()) {
+            // Whole responses fill the ring: the bytes stay in the socket until the owner takes some.
+            WriteLogF("Buffer Overflow Condition 1 : free %d, recv %d", nFree, n);
+            HoldReading(n);
+            Notify(WM_CLIENT_MSG_READY);
             return;
         }
-        m_nBytes += m;
-        if (m_pStreamBuf->Write(buf, m) < m) WriteLog("Buffer Overflow Condition 2");
+        if (FrontNeverFits()) return;
+        // The response at the front is not whole yet but fits: take what the ring has room for.
+        nTake = nFree - 1;
     }
+    if (nTake <= 0) return;
+    const int m = recv(m_hSocket, reinterpret_cast<char*>(buf), nTake, 0);
+    if (m <= 0) {
+        WriteLogF("Socket Recv Error 1 : %d", m);
+        LogSocketError(WSAGetLastError());
+        return;
+    }
+    m_nBytes += m;
+    if (m_pStreamBuf->Write(buf, m) < m) WriteLog("Buffer Overflow Condition 2");
+    if (FrontNeverFits()) return;
     if (IsMsgReady()) Notify(WM_CLIENT_MSG_READY);
+}
+
+bool CQuelixClient::FrontNeverFits() {
+    if (m_pStreamBuf->GetUsed() < RES_MSG_HEADER_SIZE) return false;
+    uint8_t header[RES_MSG_HEADER_SIZE];
+    m_pStreamBuf->Peek(header, RES_MSG_HEADER_SIZE);
+    int32_t pos = 4;
+    const int64_t nLength = GetInt32(header, pos);
+    // The ring holds one byte less than its capacity.
+    const int64_t nRoom = static_cast<int64_t>(m_pStreamBuf->GetUsed()) + m_pStreamBuf->GetFree() - 1;
+    if (RES_MSG_HEADER_SIZE + nLength <= nRoom) return false;
+    // It could never be announced as whole, and nothing behind it would ever be read:
+    // a broken stream, ended like a failed read.
+    WriteLogF("Response too large for the stream buffer : %lld", static_cast<long long>(nLength));
+    OnConnectionClosed();
+    Connect(nullptr, 0);
+    return true;
+}
+
+void CQuelixClient::HoldReading(int nWaiting) {
+    m_nHeldWaiting = nWaiting;
+    if (m_bReadHeld) return;
+    if (WSAAsyncSelect(m_hSocket, m_hWnd, WM_CLIENT_SOCKET, FD_CLOSE) == SOCKET_ERROR) {
+        WriteLog("AsyncSelect Error for FD_READ");
+        return;
+    }
+    m_bReadHeld = TRUE;
+}
+
+void CQuelixClient::ResumeReading() {
+    if (!m_bReadHeld || !m_bConnected) return;
+    if (m_pStreamBuf->GetFree() <= m_nHeldWaiting && IsMsgReady()) {
+        // Still no room for what waits: the owner takes the next whole response first.
+        Notify(WM_CLIENT_MSG_READY);
+        return;
+    }
+    // Selecting FD_READ again reports the bytes that wait.
+    if (WSAAsyncSelect(m_hSocket, m_hWnd, WM_CLIENT_SOCKET, FD_READ | FD_CLOSE) == SOCKET_ERROR) {
+        WriteLog("AsyncSelect Error for FD_READ");
+        return;
+    }
+    m_bReadHeld = FALSE;
 }
 
 BOOL CQuelixClient::IsMsgReady() {
@@ -506,6 +559,12 @@ int CQuelixClient::ReadFrame(ResMsg* pMsg, BYTE* pData, UINT nSize) {
         return -1;
     }
     if (!IsMsgReady()) return -1;
+    const int nResult = TakeResponse(pMsg, pData, nSize);
+    ResumeReading();
+    return nResult;
+}
+
+int CQuelixClient::TakeResponse(ResMsg* pMsg, BYTE* pData, UINT nSize) {
     uint8_t header[RES_MSG_HEADER_SIZE];
     m_pStreamBuf->Read(header, RES_MSG_HEADER_SIZE);
     int32_t pos = 0;

@@ -151,7 +151,17 @@ private:
     int SendRequest(BYTE nType, LPCSTR lpszLog, Fill fill);
     // Drops a body that will not be handed out, so the next header is read in step.
     void SkipBody(int32_t nLength);
+    // Takes one whole response off the ring for ReadFrame.
+    int TakeResponse(ResMsg* pMsg, BYTE* pData, UINT nSize);
+    // While whole responses fill the ring and more bytes wait than it can take, FD_READ
+    // stays off until the owner has taken enough of them (ResumeReading).
+    void HoldReading(int nWaiting);
+    void ResumeReading();
+    // The response at the front announces more than the ring can ever hold.
+    bool FrontNeverFits();
     void CloseSocket();
 
     BOOL m_bWinsockStarted = FALSE;
+    BOOL m_bReadHeld = FALSE;
+    int m_nHeldWaiting = 0;  // bytes that waited in the socket when reading was held
 };

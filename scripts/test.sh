@@ -21,3 +21,10 @@ run_suite build/ci
 echo "== build and test under ASan and UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/ci-sanitize -DQUELIX_SANITIZE=ON
+# The fuzz harnesses need clang; without it the kept corpora above still ran as tests.
+if command -v clang++ >/dev/null; then
+  echo "== fuzz harnesses: their kept corpora, then 20 s of fuzzing each"
+  QUELIX_FUZZ_BUILD=build/ci-fuzz QUELIX_FUZZ_OUT=build/ci-fuzz/out bash scripts/fuzz.sh 20
+else
+  echo "== fuzz harnesses skipped: clang is not installed"
+fi

@@ -212,23 +212,6 @@ TEST_F(ClientTest, NegativeLengthClearsTheRing) {
     EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), 0);
 }
 
-TEST_F(ClientTest, BytesTheRingCannotTakeStayInTheSocket) {
-    ConnectToServer();
-    // A header announcing more than will ever come keeps the ring from holding a whole response.
-    const int32_t fill = STREAM_BUF_SIZE - 1000;
-    Bytes filler = Response(RES_FRAME, 0x7FFFFFFF, static_cast<size_t>(fill - 8));
-    ASSERT_EQ(client_->m_pStreamBuf->Write(filler.data(), fill), fill);
-    ClearRecords();
-    ASSERT_TRUE(server_.Send(Bytes(1000, 0x77)));
-    ASSERT_TRUE(PumpUntil([&] { return HasLog("Buffer Overflow Condition 1 : free 1000, recv 1000"); }));
-    EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), fill);
-    EXPECT_EQ(client_->m_nBytes, 0);
-
-    client_->m_pStreamBuf->Clear();  // the owner makes room; the next read takes the bytes
-    ASSERT_TRUE(WaitBuffered(1000));
-    EXPECT_EQ(client_->m_nBytes, 1000);
-}
-
 struct ReadCase {
     const char* name;
     Bytes response;

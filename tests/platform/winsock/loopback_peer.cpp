@@ -93,6 +93,11 @@ std::vector<uint8_t> LoopbackServer::ReceiveAvailable() {
     return out;
 }
 
+bool LoopbackServer::PeerClosed() {
+    char byte;
+    return conn_ >= 0 && recv(conn_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 void LoopbackServer::CloseConnection(bool reset) {
     if (conn_ < 0) return;
     if (reset) {

@@ -1,0 +1,122 @@
+// The intake when the ring cannot take what waits in the socket: it waits for the owner
+// instead of spinning, a response that fits completes once there is room, and one that can
+// never fit ends the connection.
+#include <string>
+#include <vector>
+
+#include "client_fixture.h"
+
+namespace client_test {
+namespace {
+
+using testing_peer::PumpBriefly;
+using testing_peer::PumpUntil;
+
+int CountPrefix(const std::vector<std::string>& logs, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& s : logs) n += s.rfind(prefix, 0) == 0;
+    return n;
+}
+
+struct Taken {
+    int result;
+    ResMsg msg;
+    Bytes data;
+};
+
+class IntakeTest : public ClientTest {
+protected:
+    // The owner as the view is: it takes one response whenever one is whole.
+    bool PumpTaking(const std::function<bool()>& done, int timeout_ms = 10000) {
+        return PumpUntil(
+            [&] {
+                if (client_->IsMsgReady()) {
+                    Taken t{0, {}, Bytes(MAX_RECV_SIZE)};
+                    t.result = client_->ReadFrame(&t.msg, t.data.data(), MAX_RECV_SIZE);
+                    t.data.resize(t.result > 0 ? static_cast<size_t>(t.result) : 0);
+                    taken_.push_back(std::move(t));
+                }
+                return done();
+            },
+            timeout_ms);
+    }
+    std::vector<Taken> taken_;
+};
+
+TEST_F(IntakeTest, WholeResponsesFillingTheRingHoldTheBytesInTheSocketUntilTheOwnerTakesOne) {
+    ConnectToServer();
+    // One whole response leaves 1,000 bytes free, and exactly 1,000 wait in the socket.
+    const int32_t fill = STREAM_BUF_SIZE - 1000;
+    const Bytes whole = Response(RES_FRAME, fill - 8, static_cast<size_t>(fill - 8), 0x42);
+    ASSERT_EQ(client_->m_pStreamBuf->Write(whole.data(), fill), fill);
+    ClearRecords();
+    const Bytes next = Response(RES_FRAME, Bytes(992, 0x77));
+    ASSERT_TRUE(server_.Send(next));
+    ASSERT_TRUE(PumpUntil([&] { return HasLog("Buffer Overflow Condition 1 : free 1000, recv 1000"); }));
+    EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), fill);
+    EXPECT_EQ(client_->m_nBytes, 0);
+    EXPECT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_MSG_READY) >= 1; })) << "the owner is told";
+
+    PumpBriefly(200);  // the client waits for its owner: nothing is read, nothing repeats
+    EXPECT_EQ(CountPrefix(logs_, "Buffer Overflow Condition 1"), 1);
+    EXPECT_EQ(client_->m_nBytes, 0);
+
+    std::vector<BYTE> big(static_cast<size_t>(fill));
+    ResMsg msg;
+    ASSERT_EQ(client_->ReadFrame(&msg, big.data(), static_cast<UINT>(big.size())), fill - 8);
+    ASSERT_TRUE(WaitBuffered(1000));
+    EXPECT_EQ(client_->m_nBytes, 1000);
+    ASSERT_EQ(client_->ReadFrame(&msg, big.data(), static_cast<UINT>(big.size())), 992);
+    EXPECT_EQ(Bytes(big.begin(), big.begin() + 992), Bytes(992, 0x77));
+}
+
+TEST_F(IntakeTest, AResponseLongerThanTheRingEndsTheConnectionAndTheClientConnectsAgain) {
+    ConnectToServer();
+    ClearRecords();
+    // 0x7FFF8 body bytes make 8 + 524,280 = 524,288: the ring holds one byte less.
+    const Bytes huge = Response(RES_FRAME, 0x7FFF8, 0x7FFF8, 0x11);
+    size_t done = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        done += server_.SendSome(huge.data() + done, huge.size() - done);
+        return CountNotices(WM_CLIENT_CLOSED) >= 1;
+    }));
+    EXPECT_TRUE(HasLog("Response too large for the stream buffer : 524280"));
+    EXPECT_TRUE(HasLog("Connection closed from server"));
+    EXPECT_EQ(CountPrefix(logs_, "Buffer Overflow Condition 1"), 0);
+    ASSERT_TRUE(server_.Accept());  // the client's new attempt
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) >= 1 && client_->IsConnected(); }));
+
+    // The new connection carries frames as usual.
+    ASSERT_TRUE(server_.Send(Response(RES_FRAME, Bytes{1, 2, 3})));
+    ASSERT_TRUE(PumpTaking([&] { return !taken_.empty(); }));
+    EXPECT_EQ(taken_[0].data, (Bytes{1, 2, 3}));
+}
+
+TEST_F(IntakeTest, ALargeFrameThenAnotherBothCompleteAsTheOwnerTakesThem) {
+    ConnectToServer();
+    client_->m_nWindow = 100;
+    ClearRecords();
+    // 520,008 bytes of the first response and 100,008 of the second: the second cannot
+    // follow into the ring before the first is taken, and the first is not whole at first.
+    const Bytes first = Response(RES_FRAME, 520000, 520000, 0x21);
+    Bytes second_body(100000);
+    for (size_t i = 0; i < second_body.size(); ++i) second_body[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    const Bytes both = Cat({first, Response(RES_FRAME, second_body)});
+    size_t done = 0;
+    ASSERT_TRUE(PumpTaking([&] {
+        done += server_.SendSome(both.data() + done, both.size() - done);
+        return taken_.size() == 2;
+    }));
+    // The first is more than the owner's buffer: refused with its text, its body dropped.
+    EXPECT_EQ(taken_[0].result, -1);
+    EXPECT_TRUE(HasLog("ReadFrame Error - 520000 larger than allocated buffer(131072)"));
+    EXPECT_EQ(taken_[1].result, 100000);
+    EXPECT_EQ(taken_[1].data, second_body);
+    EXPECT_EQ(client_->m_nBytes, static_cast<int32_t>(both.size()));
+    EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), 0);
+    EXPECT_LE(CountPrefix(logs_, "Buffer Overflow Condition 1"), 1);
+    EXPECT_TRUE(client_->IsConnected());
+}
+
+}  // namespace
+}  // namespace client_test
