@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "browserfuncs.h"
 
@@ -33,6 +35,15 @@ CEmbedParamNode* MakeNode(const char* name, const char* value) {
         NPN_MemFree(valueCopy);
     }
     return node;
+}
+
+// Inserts nodes[lo, hi) below root, middle first, so the tree is as shallow as it can be.
+void InsertMiddleFirst(CEmbedParamNode* root, CEmbedParamNode** nodes, size_t lo, size_t hi) {
+    if (lo >= hi) return;
+    const size_t mid = lo + (hi - lo) / 2;
+    if (nodes[mid] != root) root->Insert(nodes[mid]);
+    InsertMiddleFirst(root, nodes, lo, mid);
+    InsertMiddleFirst(root, nodes, mid + 1, hi);
 }
 
 }  // namespace
@@ -83,16 +94,45 @@ CEmbedParamNode* CEmbedParamNode::Find(const char* name) {
 // ---- list ----
 
 CEmbedParams::CEmbedParams(int16 argc, char* argn[], char* argv[]) : m_pRoot(nullptr) {
-    for (int16 i = 0; argn && argv && i < argc; ++i) {
+    // Names inserted in the page's order would make a chain as deep as the page is long when
+    // they come sorted, and building it would take time quadratic in their number. So the
+    // nodes are made in the page's order, the first of each name kept, and the tree built
+    // from the middle of the sorted names outwards.
+    const int count = argn && argv && argc > 0 ? argc : 0;
+    CEmbedParamNode** nodes = count > 0 ? new (std::nothrow) CEmbedParamNode*[count] : nullptr;
+    size_t made = 0;
+    for (int i = 0; i < count; ++i) {
         // An attribute without a name cannot be asked for; one without a
         // value is stored with the empty text.
         if (!argn[i]) continue;
         CEmbedParamNode* node = MakeNode(argn[i], argv[i] ? argv[i] : "");
         if (!node) continue;  // out of memory: keep what is stored and try the next
-        if (m_pRoot)
-            m_pRoot->Insert(node);
-        else
+        if (nodes) {
+            nodes[made++] = node;
+        } else if (m_pRoot) {
+            m_pRoot->Insert(node);  // no room to sort: the page's order it is
+        } else {
             m_pRoot = node;
+        }
+    }
+    if (nodes) {
+        auto lower = [](const CEmbedParamNode* a, const CEmbedParamNode* b) {
+            return std::strcmp(a->GetName(), b->GetName()) < 0;
+        };
+        std::stable_sort(nodes, nodes + made, lower);
+        size_t kept = 0;
+        for (size_t i = 0; i < made; ++i) {
+            if (kept > 0 && std::strcmp(nodes[kept - 1]->GetName(), nodes[i]->GetName()) == 0) {
+                delete nodes[i];  // a later spelling of a stored name
+            } else {
+                nodes[kept++] = nodes[i];
+            }
+        }
+        if (kept > 0) {
+            m_pRoot = nodes[kept / 2];
+            InsertMiddleFirst(m_pRoot, nodes, 0, kept);
+        }
+        delete[] nodes;
     }
     if (!m_pRoot) m_pRoot = MakeNode("", "");
     m_szEmpty[0] = 0;

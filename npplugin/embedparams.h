@@ -20,6 +20,7 @@ public:
     void Insert(CEmbedParamNode* node);
     // The node holding a lower-cased name, or null.
     CEmbedParamNode* Find(const char* name);
+    const char* GetName() const { return m_pszName; }
     const char* GetValue() const { return m_pszValue; }
 
 private:

@@ -210,40 +210,36 @@ void CamServer::Serve(Connection* c) {
         if (readMore(-1) < 0) break;
         bool open = true;
         while (open && !c->received.empty()) {
-            const uint8_t type = c->received[0];
-            size_t size = static_cast<size_t>(RequestSize(type));
-            if (size == 0) {
+            PtzForm form;
+            int waitMs;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                form = settings_.ptzForm;
+                waitMs = settings_.ptzWaitMs;
+            }
+            size_t size = 0;
+            Framing framing = FrameRequest(c->received.data(), c->received.size(), form, ended, &size);
+            if (framing == Framing::kUnknown) {
                 // Without a length nothing after an unknown type can be delimited.
                 Log(c->id, c->received.data(), 1);
                 open = false;
                 break;
             }
-            if (type == REQ_SET_PTZ && c->received.size() >= kPtzShortSize) {
-                PtzForm form;
-                int waitMs;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    form = settings_.ptzForm;
-                    waitMs = settings_.ptzWaitMs;
+            if (framing == Framing::kNeedMore && c->received[0] == REQ_SET_PTZ && form == PtzForm::kAuto &&
+                c->received.size() >= kPtzShortSize) {
+                // The short form has no more bytes: wait a little for the long form's, then decide.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+                while (!ended && FrameRequest(c->received.data(), c->received.size(), form, false, &size) ==
+                                     Framing::kNeedMore) {
+                    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    deadline - std::chrono::steady_clock::now())
+                                    .count();
+                    if (left <= 0) break;
+                    if (readMore(static_cast<int>(left)) < 0) ended = true;
                 }
-                if (form == PtzForm::kShort) {
-                    size = kPtzShortSize;
-                } else if (form == PtzForm::kAuto) {
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-                    while (c->received.size() < size) {
-                        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        deadline - std::chrono::steady_clock::now())
-                                        .count();
-                        if (left <= 0) break;
-                        if (readMore(static_cast<int>(left)) < 0) {
-                            ended = true;
-                            break;
-                        }
-                    }
-                    if (c->received.size() < size) size = kPtzShortSize;
-                }
+                framing = FrameRequest(c->received.data(), c->received.size(), form, true, &size);
             }
-            if (c->received.size() < size) break;
+            if (framing == Framing::kNeedMore) break;
             open = Handle(c, c->received.data(), size);
             c->received.erase(c->received.begin(), c->received.begin() + static_cast<std::ptrdiff_t>(size));
         }

@@ -27,6 +27,18 @@ int RequestSize(uint8_t type) {
     }
 }
 
+Framing FrameRequest(const uint8_t* bytes, size_t size, PtzForm form, bool waitOver, size_t* length) {
+    if (size == 0) return Framing::kNeedMore;
+    size_t need = static_cast<size_t>(RequestSize(bytes[0]));
+    if (need == 0) return Framing::kUnknown;
+    if (bytes[0] == REQ_SET_PTZ && form != PtzForm::kLong && size >= kPtzShortSize) {
+        if (form == PtzForm::kShort || (size < need && waitOver)) need = kPtzShortSize;
+    }
+    if (size < need) return Framing::kNeedMore;
+    *length = need;
+    return Framing::kWhole;
+}
+
 namespace {
 void PutHeader(uint8_t* buf, int32_t& pos, uint8_t version, uint8_t type, uint8_t flags, uint8_t flags2,
                int32_t length) {

@@ -7,12 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "settings.h"
+
 namespace camserver {
 
 // Wire size of a request, type byte included; 0x90 gives the 6-byte form; 0 for a type
 // outside the protocol.
 int RequestSize(uint8_t type);
 constexpr int kPtzShortSize = 3;
+
+// Where the request at the front of the received bytes ends. Requests carry no length, and
+// REQ_SET_PTZ comes in a 6-byte and a 3-byte form: kShort and kLong take that form; kAuto
+// takes 6 bytes when they are there, else 3 once waitOver says no more came in time.
+enum class Framing {
+    kWhole,     // *length bytes make the request
+    kNeedMore,  // wait for more bytes
+    kUnknown,   // a type outside the protocol: nothing after it can be delimited
+};
+Framing FrameRequest(const uint8_t* bytes, size_t size, PtzForm form, bool waitOver, size_t* length);
 
 // A response without a body (status, authentication and rights responses).
 std::vector<uint8_t> BodilessResponse(uint8_t version, uint8_t type);

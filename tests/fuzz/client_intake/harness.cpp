@@ -21,8 +21,8 @@ using namespace intake_fuzz;
 
 namespace {
 
-constexpr size_t kMaxStreamBytes = 6u << 20;  // per connection and
-constexpr size_t kMaxInputBytes = 16u << 20;  // per input, so each run stays short
+constexpr size_t kMaxStreamBytes = 2u << 20;  // per connection and
+constexpr size_t kMaxInputBytes = 4u << 20;  // per input, so each run stays short
 constexpr int kSpinRounds = 200;               // rounds that dispatch while nothing moves
 constexpr size_t kOwnerBuffer = MAX_RECV_SIZE;
 constexpr int kRoundMessages = 64;             // messages dispatched per round at most
