@@ -25,6 +25,20 @@ namespace {
 constexpr size_t kPayloadRoom = 131072 - VITC_INFO_SIZE;
 constexpr size_t kOversizeBody = 200000;
 constexpr uint8_t kUnknownResponseType = 0x77;
+constexpr size_t kGarbageBytes = 256;
+
+// Noise that differs from one injection to the next but is the same in every run.
+std::vector<uint8_t> Noise(uint32_t seed) {
+    std::vector<uint8_t> out(kGarbageBytes);
+    uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (uint8_t& b : out) {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 27;
+        b = static_cast<uint8_t>(x >> 56);
+    }
+    return out;
+}
 
 int64_t SystemNowMs() {
     using namespace std::chrono;
@@ -62,7 +76,8 @@ bool ParseFault(const std::string& word, Fault* fault) {
                   {"unknown-type", Fault::kUnknownType},
                   {"oversize", Fault::kOversize},
                   {"damaged-frame", Fault::kDamagedFrame},
-                  {"bad-resolution", Fault::kBadResolution}};
+                  {"bad-resolution", Fault::kBadResolution},
+                  {"garbage", Fault::kGarbage}};
     for (const auto& w : kWords) {
         if (word == w.word) {
             *fault = w.fault;
@@ -373,6 +388,7 @@ std::vector<uint8_t> CamServer::FrameAnswer(Connection* c, uint8_t option) {
             }
             case Fault::kDamagedFrame: damaged = true; break;
             case Fault::kBadResolution: header.imageFlags = (header.imageFlags & ~IMG_RES_MASK) | 6; break;
+            case Fault::kGarbage: return Noise(frame);
             default: break;
             }
         }

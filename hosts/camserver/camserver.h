@@ -27,6 +27,7 @@ enum class Fault {
     kOversize,       // next frame answer: 200,000 body bytes
     kDamagedFrame,   // next frame answer: a payload byte flipped
     kBadResolution,  // next frame answer: resolution code 6
+    kGarbage,        // next frame answer: 256 bytes of noise in place of a response
 };
 
 // Parses a standard-input command ("drop", "stall", ...); false for an unknown word.

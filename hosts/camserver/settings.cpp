@@ -215,6 +215,7 @@ Commands on standard input, one per line, for failure tests:
   oversize        the next frame answer announces and sends 200,000 body bytes
   damaged-frame   the next frame answer has a damaged payload
   bad-resolution  the next frame answer announces resolution code 6
+  garbage         the next frame answer is 256 bytes of noise, no response
   quit            stop the server
 )";
     return out;

@@ -82,6 +82,18 @@ TEST_F(FaultsTest, BadResolutionInHeaderAndVitc) {
     EXPECT_EQ(r->body[14] & IMG_RES_MASK, 6);
 }
 
+TEST_F(FaultsTest, GarbageInPlaceOfOneFrameAnswer) {
+    server_->Inject(camserver::Fault::kGarbage);
+    client_->Send(FrameRequest(0));
+    std::vector<uint8_t> noise = client_->Read(256);
+    ASSERT_EQ(noise.size(), 256u);
+    EXPECT_NE(std::vector<uint8_t>(noise.begin(), noise.begin() + 2), (std::vector<uint8_t>{0x12, RES_FRAME}));
+    client_->Send(FrameRequest(0));
+    auto good = client_->ReadResponse();
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->type(), RES_FRAME);
+}
+
 TEST(FaultWords, ParseTheStandardInputCommands) {
     const std::pair<const char*, camserver::Fault> words[] = {
         {"drop", camserver::Fault::kDrop},
@@ -90,7 +102,8 @@ TEST(FaultWords, ParseTheStandardInputCommands) {
         {"unknown-type", camserver::Fault::kUnknownType},
         {"oversize", camserver::Fault::kOversize},
         {"damaged-frame", camserver::Fault::kDamagedFrame},
-        {"bad-resolution", camserver::Fault::kBadResolution}};
+        {"bad-resolution", camserver::Fault::kBadResolution},
+        {"garbage", camserver::Fault::kGarbage}};
     for (const auto& [word, expected] : words) {
         camserver::Fault fault = camserver::Fault::kResume;
         EXPECT_TRUE(camserver::ParseFault(word, &fault)) << word;
