@@ -110,6 +110,7 @@ BOOL CQuelixClient::Connect(LPCSTR lpszHost, int nPort) {
 
     m_nReqFrames = 0;
     m_nRecvMsgs = 0;
+    m_dwLastRecvTick = GetTickCount();
     m_bFirstReq = 1;
 
     CloseSocket();  // a connection still being made is given up for the new one
@@ -404,7 +405,13 @@ void CQuelixClient::SetPTZ(BYTE nOperation, BYTE nParam) {
 
 int CQuelixClient::ReqOneFrame(BYTE nResolution) {
     if (!m_bConnected) return -1;
-    if (m_nReqFrames >= m_nRecvMsgs + static_cast<uint32_t>(m_nWindow)) return -3;
+    if (m_nReqFrames >= m_nRecvMsgs + static_cast<uint32_t>(m_nWindow)) {
+        // Requests never answered would keep the window shut for good.
+        const uint32_t nSilent = GetTickCount() - m_dwLastRecvTick;
+        if (nSilent < WINDOW_RESET_MS) return -3;
+        WriteLogF("No response for %u ms : %u requests written off", nSilent, m_nReqFrames - m_nRecvMsgs);
+        m_nReqFrames = m_nRecvMsgs;
+    }
     // Without a ring the count below answers -1 and says so.
     if (m_pStreamBuf != nullptr && m_pStreamBuf->GetFree() < LO_WATER_MARK) {
         WriteLog("Ignore ReqOneFrame because of reaching LO_WATER_MARK");
@@ -560,6 +567,7 @@ int CQuelixClient::ReadFrame(ResMsg* pMsg, BYTE* pData, UINT nSize) {
     }
     if (!IsMsgReady()) return -1;
     const int nResult = TakeResponse(pMsg, pData, nSize);
+    m_dwLastRecvTick = GetTickCount();
     ResumeReading();
     return nResult;
 }

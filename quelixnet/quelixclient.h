@@ -34,6 +34,9 @@ inline constexpr int RECV_BUFFER_SIZE = 65536;  // the socket's receive buffer
 inline constexpr int32_t LO_WATER_MARK = 0x20000;
 inline constexpr int MAX_QUEUED_MSGS = 3;
 inline constexpr int MIN_FRAME_WINDOW = 3;
+// With the request window full and no response taken for this long, the requests still
+// counted as outstanding are written off (a server that dropped them, answers refused).
+inline constexpr uint32_t WINDOW_RESET_MS = 3000;
 inline constexpr int PROGRESSIVE_STEP = QUELIX_PROGRESSIVE_STEP;
 inline constexpr int MAX_RECV_SIZE = 0x20000;
 inline constexpr int SEND_BUFFER_SIZE = 40;
@@ -163,5 +166,6 @@ private:
 
     BOOL m_bWinsockStarted = FALSE;
     BOOL m_bReadHeld = FALSE;
+    uint32_t m_dwLastRecvTick = 0;  // when a response was last taken, or the connection began
     int m_nHeldWaiting = 0;  // bytes that waited in the socket when reading was held
 };

@@ -61,11 +61,11 @@ failed=0
 printf '%-20s %12s %8s %8s  %s\n' harness runs cov ft findings
 for h in "${harnesses[@]}"; do
   dir="$out/$h"
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
-  ft=$(grep -o 'ft: [0-9]*' "$dir/log" | tail -1 | cut -d' ' -f2)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1 || true)
+  cov=$( (grep -o 'cov: [0-9]*' "$dir/log" || true) | tail -1 | cut -d' ' -f2)
+  ft=$( (grep -o 'ft: [0-9]*' "$dir/log" || true) | tail -1 | cut -d' ' -f2)
   found=$(find "$dir/findings" -type f -newer "$dir/started" 2>/dev/null | wc -l)
-  status=$(cat "$dir/status")
+  status=$(cat "$dir/status" 2>/dev/null || echo missing)
   note="$found"
   if [ "$status" != 0 ] || [ "$found" != 0 ]; then
     failed=1

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client_fixture.h"
+#include "win/clock.h"
 
 namespace client_test {
 namespace {
@@ -116,6 +117,30 @@ TEST_F(IntakeTest, ALargeFrameThenAnotherBothCompleteAsTheOwnerTakesThem) {
     EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), 0);
     EXPECT_LE(CountPrefix(logs_, "Buffer Overflow Condition 1"), 1);
     EXPECT_TRUE(client_->IsConnected());
+}
+
+TEST_F(IntakeTest, RequestsNeverAnsweredAreWrittenOffAfterThreeSecondsWithoutAResponse) {
+    ConnectToServer();
+    client_->m_nWindow = 3;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(client_->ReqOneFrame(2), 0);
+    EXPECT_EQ(server_.Receive(6), (Bytes{0x30, 2, 0x30, 2, 0x30, 2}));  // a server that answers none
+    ClearRecords();
+    EXPECT_EQ(client_->ReqOneFrame(2), -3);
+    qplatform::AdvanceClock(2000);
+    // One answer arrives late: the silence starts again from it.
+    ASSERT_TRUE(server_.Send(Response(RES_FRAME, Bytes{7})));
+    ASSERT_TRUE(PumpTaking([&] { return taken_.size() == 1; }));
+    EXPECT_EQ(client_->ReqOneFrame(2), 0);
+    EXPECT_EQ(server_.Receive(2), (Bytes{0x30, 2}));
+    qplatform::AdvanceClock(2999);
+    EXPECT_EQ(client_->ReqOneFrame(2), -3);
+    EXPECT_TRUE(logs_.empty());
+
+    qplatform::AdvanceClock(1);
+    EXPECT_EQ(client_->ReqOneFrame(2), 0);
+    EXPECT_EQ(server_.Receive(2), (Bytes{0x30, 2}));
+    EXPECT_EQ(logs_, (std::vector<std::string>{"No response for 3000 ms : 3 requests written off"}));
+    EXPECT_EQ(client_->m_nReqFrames, client_->m_nRecvMsgs + 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // response handed out, in order and intact), and a response that can never fit the ring
 // ends the connection, after which the client connects again.
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -25,7 +27,13 @@ constexpr size_t kMaxStreamBytes = 2u << 20;  // per connection and
 constexpr size_t kMaxInputBytes = 4u << 20;  // per input, so each run stays short
 constexpr int kSpinRounds = 200;               // rounds that dispatch while nothing moves
 constexpr size_t kOwnerBuffer = MAX_RECV_SIZE;
-constexpr int kRoundMessages = 64;             // messages dispatched per round at most
+constexpr int kRoundMessages = 64;
+constexpr int kInFlightWaits = 20;             // 1 ms waits per settling for bytes still in flight             // messages dispatched per round at most
+
+void WaitBriefly() {
+    pollfd none;
+    poll(&none, 0, 1);
+}
 
 // Dispatches what is ready, at most max messages (a spinning loop never runs dry).
 int PumpSome(int max) {
@@ -128,6 +136,7 @@ struct Session {
     void Settle(bool ownerTakes) {
         int idle = 0;
         int spinning = 0;
+        int waits = 0;
         for (;;) {
             const bool sentMore = SendQueued();
             const int32_t bytes = client->m_nBytes;
@@ -143,8 +152,15 @@ struct Session {
                 continue;
             }
             if (dispatched > 0) FUZZ_CHECK(++spinning < kSpinRounds);
-            if (sentMore || dispatched > 0) idle = 0;
-            else if (++idle >= 3) return;
+            if (sentMore || dispatched > 0) {
+                idle = 0;
+            } else if (server.InFlight() > 0 && ++waits < kInFlightWaits) {
+                // A loaded machine may deliver loopback bytes a little later; a held client
+                // leaves them in flight for good.
+                WaitBriefly();
+            } else if (++idle >= 3) {
+                return;
+            }
         }
     }
 };

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,6 +98,12 @@ std::vector<uint8_t> LoopbackServer::ReceiveAvailable() {
 bool LoopbackServer::PeerClosed() {
     char byte;
     return conn_ >= 0 && recv(conn_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+size_t LoopbackServer::InFlight() const {
+    int queued = 0;
+    if (conn_ < 0 || ioctl(conn_, SIOCOUTQ, &queued) != 0) return 0;
+    return static_cast<size_t>(queued);
 }
 
 void LoopbackServer::CloseConnection(bool reset) {

@@ -31,6 +31,8 @@ public:
     bool HasConnection() const { return conn_ >= 0; }
     // The client's end has closed: nothing is waiting and a read would give the end of the stream.
     bool PeerClosed();
+    // Bytes sent on the current connection that the client's end has not yet received.
+    size_t InFlight() const;
 
 private:
     int listen_ = -1;
