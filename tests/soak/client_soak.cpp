@@ -4,9 +4,14 @@
 // frames again. Reports the faults survived, resident memory and open descriptors after
 // the first 50 faults and at the end, and the time taken; exits non-zero when a fault was
 // not survived or memory or descriptors grew. The client is hosted as its tests host it:
-// a hidden owner window with the view's frame and statistics timers.
+// a hidden owner window with the view's frame and statistics timers. The simulator is the
+// camserver program beside this one, told its faults on standard input, so that what is
+// measured is the client's process alone.
 //   client_soak [FAULTS]   (default 1000)
 #include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "camserver.h"
 #include "dud6ive.h"
 #include "loopback_peer.h"
 #include "quelixnet/quelixclient.h"
@@ -30,6 +34,7 @@ constexpr UINT kFramePeriodMs = 30;
 constexpr UINT kStatsPeriodMs = 3000;
 constexpr BYTE kResolution = 2;
 constexpr int kStallMs = 300;
+constexpr int kFaultRideMs = 200;    // long enough for the next frame answer to carry the fault
 constexpr int kRecoverMs = 20000;   // per fault
 constexpr int kGoodFramesAfter = 2;  // good frames that show the client recovered
 constexpr int kBaselineFaults = 50;
@@ -60,11 +65,11 @@ struct Owner {
 
     // One response, as the view's paint takes it.
     void TakeOne() {
+        if (!client->IsMsgReady()) return;
         ResMsg msg;
         const int n = client->ReadFrame(&msg, frame.data(), static_cast<UINT>(frame.size()));
         if (n < 0) {
-            if (n == -1 && !client->IsMsgReady()) return;
-            ++badFrames;
+            ++badFrames;  // refused: longer than the buffer, or of no known type
             return;
         }
         if (msg.header.nType != RES_FRAME) return;
@@ -131,33 +136,68 @@ const char* const kFaultNames[] = {"drop", "stall and resume", "unknown-type", "
                                    "damaged-frame", "bad-resolution", "garbage"};
 constexpr int kFaultKinds = 7;
 
+// The camserver program, its standard input for the fault commands.
+struct Simulator {
+    pid_t pid = -1;
+    FILE* commands = nullptr;
+    uint16_t port = 0;
+
+    bool Start(const std::string& program) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
+                        nullptr};
+        const int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        if (err != 0) return false;
+        commands = fdopen(in[1], "w");
+        FILE* lines = fdopen(out[0], "r");
+        unsigned p = 0;
+        const bool ok = lines != nullptr && std::fscanf(lines, "camserver listening on 127.0.0.1:%u", &p) == 1;
+        if (lines != nullptr) std::fclose(lines);
+        port = static_cast<uint16_t>(p);
+        return ok && commands != nullptr && port != 0;
+    }
+    void Say(const char* command) {
+        std::fprintf(commands, "%s\n", command);
+        std::fflush(commands);
+    }
+    void Stop() {
+        if (commands != nullptr) {
+            Say("quit");
+            std::fclose(commands);
+            commands = nullptr;
+        }
+        if (pid > 0) waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
 // Injects fault i of the cycle and waits until the client takes good frames again.
-bool Survive(camserver::CamServer& server, int i) {
+bool Survive(Simulator& server, int i) {
     using testing_peer::PumpBriefly;
     using testing_peer::PumpUntil;
+    static const char* const kCommands[] = {"drop", "stall", "unknown-type", "oversize",
+                                            "damaged-frame", "bad-resolution", "garbage"};
     CQuelixClient& client = *g_owner.client;
-    switch (i % kFaultKinds) {
-    case 0: {
-        const int connects = g_owner.connects;
-        server.Inject(camserver::Fault::kDrop);
+    const int kind = i % kFaultKinds;
+    const int connects = g_owner.connects;
+    server.Say(kCommands[kind]);
+    if (kind == 0) {
         if (!PumpUntil([&] { return g_owner.connects > connects; }, kRecoverMs)) return false;
-        break;
-    }
-    case 1:
-        server.Inject(camserver::Fault::kStall);
+    } else if (kind == 1) {
         PumpBriefly(kStallMs);
-        server.Inject(camserver::Fault::kResume);
-        break;
-    default: {
-        static const camserver::Fault kNext[] = {camserver::Fault::kUnknownType, camserver::Fault::kOversize,
-                                                 camserver::Fault::kDamagedFrame, camserver::Fault::kBadResolution,
-                                                 camserver::Fault::kGarbage};
-        const uint32_t served = server.FramesServed();
-        server.Inject(kNext[i % kFaultKinds - 2]);
-        // The fault rides on the next frame answer.
-        if (!PumpUntil([&] { return server.FramesServed() > served; }, kRecoverMs)) return false;
-        break;
-    }
+        server.Say("resume");
+    } else {
+        PumpBriefly(kFaultRideMs);  // the fault rides on the next frame answer
     }
     const long good = g_owner.goodFrames;
     return PumpUntil([&] { return client.IsConnected() && g_owner.goodFrames >= good + kGoodFramesAfter; },
@@ -172,12 +212,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "client_soak: at least %d faults\n", kBaselineFaults);
         return 2;
     }
-    camserver::Settings settings;
-    settings.port = 0;
-    camserver::CamServer server(settings);
-    std::string error;
-    if (!server.Start(&error)) {
-        std::fprintf(stderr, "client_soak: %s\n", error.c_str());
+    std::string self = argv[0];
+    const std::string program = self.substr(0, self.find_last_of('/') + 1) + "camserver";
+    signal(SIGPIPE, SIG_IGN);
+    Simulator server;
+    if (!server.Start(program)) {
+        std::fprintf(stderr, "client_soak: %s did not start\n", program.c_str());
         return 1;
     }
 
@@ -191,7 +231,7 @@ int main(int argc, char** argv) {
     g_owner.decoder = init_decompress601();
     if (owner == nullptr || g_owner.decoder == nullptr ||
         !client->Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(owner), 0) ||
-        !client->Init(owner) || !client->Connect("127.0.0.1", server.Port())) {
+        !client->Init(owner) || !client->Connect("127.0.0.1", server.port)) {
         std::fprintf(stderr, "client_soak: the client did not start\n");
         return 1;
     }
