@@ -32,6 +32,17 @@ struct InfoHeader {
     int32_t control[2];  // the control's header is 48 bytes long
 };
 
+// A 720 x 486, 24-bit info header as the callers start with.
+InfoHeader Info(uint32_t size) {
+    InfoHeader h{};
+    h.biSize = size;
+    h.biWidth = 720;
+    h.biHeight = 486;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    return h;
+}
+
 const uint8_t* Key() {
     static dud6::FrameKeyCache keys;
     static const uint8_t* key = keys.Get(kPin, std::strlen(kPin), kSalt);
@@ -86,20 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (payload.empty()) payload.push_back(0);  // a frame response carries at least its block
 
     const uint32_t headerSize = (mode & kControlHeader) ? 48 : 40;
-    InfoHeader input{};
-    input.biSize = headerSize;
-    input.biWidth = 720;
-    input.biHeight = 486;
-    input.biPlanes = 1;
-    input.biBitCount = 24;
+    InfoHeader input = Info(headerSize);
     input.biCompression = 0x31564441;  // ADV1
     input.biSizeImage = static_cast<uint32_t>(payload.size());
-    InfoHeader outputHeader{};
-    outputHeader.biSize = headerSize;
-    outputHeader.biWidth = 720;
-    outputHeader.biHeight = 486;
-    outputHeader.biPlanes = 1;
-    outputHeader.biBitCount = 24;
+    InfoHeader outputHeader = Info(headerSize);
 
     const char* pins[] = {nullptr, kPin, "", kLongPinText};
     DecompressParams params{decoder, &input, payload.data(), &outputHeader, output.data(), pins[mode & kPinMask]};

@@ -8,32 +8,13 @@
 #include "bmp_stream_script.h"
 #include "browserfuncs.h"
 #include "desktop/headless/headless_desktop.h"
+#include "fuzz_browser.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 
 using namespace bmp_stream_fuzz;
 
-CPluginInstanceBase* PluginCreateInstance(NPP, uint16, CEmbedParams*, NPSavedData*) { return nullptr; }
-NPError PluginInitialize() { return NPERR_NO_ERROR; }
-NPError PluginShutdown() { return NPERR_NO_ERROR; }
-jref PluginGetJavaClass() { return nullptr; }
-
 namespace {
-
-void* MemAlloc(uint32 size) { return std::malloc(size); }
-void MemFree(void* p) { std::free(p); }
-
-void InstallBrowser() {
-    static NPNetscapeFuncs funcs = [] {
-        NPNetscapeFuncs f{};
-        f.size = sizeof f;
-        f.version = 0x0009;
-        f.memalloc = MemAlloc;
-        f.memfree = MemFree;
-        return f;
-    }();
-    KeepBrowserFuncs(&funcs);
-}
 
 class CheckingTarget : public CBmpPushTarget {
 public:
@@ -55,7 +36,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InstallBrowser();
+    fuzzing::InstallBrowser();
     fuzzing::FuzzInput in(data, size);
     CheckingTarget target;
     NPStream record{};

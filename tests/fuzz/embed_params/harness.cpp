@@ -14,34 +14,14 @@
 #include "browserfuncs.h"
 #include "embed_script.h"
 #include "embedparams.h"
+#include "fuzz_browser.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "pluginbase.h"
 
 using namespace embed_fuzz;
 
-// The object layer's product hooks; the list needs none of them.
-CPluginInstanceBase* PluginCreateInstance(NPP, uint16, CEmbedParams*, NPSavedData*) { return nullptr; }
-NPError PluginInitialize() { return NPERR_NO_ERROR; }
-NPError PluginShutdown() { return NPERR_NO_ERROR; }
-jref PluginGetJavaClass() { return nullptr; }
-
 namespace {
-
-void* MemAlloc(uint32 size) { return std::malloc(size); }
-void MemFree(void* p) { std::free(p); }
-
-void InstallBrowser() {
-    static NPNetscapeFuncs funcs = [] {
-        NPNetscapeFuncs f{};
-        f.size = sizeof f;
-        f.version = 0x0009;
-        f.memalloc = MemAlloc;
-        f.memfree = MemFree;
-        return f;
-    }();
-    KeepBrowserFuncs(&funcs);
-}
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -83,7 +63,7 @@ std::string Recase(const std::string& name, uint8_t how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InstallBrowser();
+    fuzzing::InstallBrowser();
     fuzzing::FuzzInput in(data, size);
     std::vector<std::string> names, values;
     std::vector<bool> nullName, nullValue;
