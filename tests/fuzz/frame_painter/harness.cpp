@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 1) {
         // A stored frame as the URL image reader hands it on.
         std::vector<uint8_t> image = in.Bytes(MAX_RECV_SIZE - 1);
-        std::memcpy(view.m_recvBuf, image.data(), image.size());
+        if (!image.empty()) std::memcpy(view.m_recvBuf, image.data(), image.size());
         view.m_nFrameLength = (int)image.size();
         view.m_bUrlImage = 1;
         CheckPicture(view, view.DecodeAndDraw(p.memory, TRUE));
