@@ -1,4 +1,5 @@
 #include "desktop/resources.h"
+#include "com/typelib.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -150,6 +151,12 @@ const DialogResource* FindDialogResource(HINSTANCE instance, UINT id) {
     for (size_t i = 0; i < e->set->dialogCount; ++i)
         if (e->set->dialogs[i].id == id) return &e->set->dialogs[i];
     return nullptr;
+}
+
+const TypeLibraryData* FindTypeLibraryResource(HINSTANCE instance) {
+    std::lock_guard<std::mutex> lock(R().mutex);
+    Registration* e = FindLocked(instance);
+    return e ? e->set->typeLibrary : nullptr;
 }
 
 const VersionResource* FindVersionResource(HINSTANCE instance) {

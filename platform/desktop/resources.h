@@ -72,6 +72,8 @@ struct VersionResource {
     size_t count;
 };
 
+struct TypeLibraryData;  // com/typelib.h
+
 struct ResourceSet {
     const StringResource* strings = nullptr;
     size_t stringCount = 0;
@@ -80,6 +82,7 @@ struct ResourceSet {
     const DialogResource* dialogs = nullptr;
     size_t dialogCount = 0;
     const VersionResource* version = nullptr;
+    const TypeLibraryData* typeLibrary = nullptr;  // TYPELIB 1
 };
 
 // Registers the resources of the module that holds `anchor` (any object of that

@@ -66,3 +66,16 @@ UINT GetACP();  // 932 under a Japanese locale, 1252 otherwise
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, BOOL* usedDefault);
+
+// ---- loading modules ----
+// Loads a module file; the first load of a module calls its exported DllMain (when it
+// has one) with DLL_PROCESS_ATTACH, and a FALSE answer refuses the load
+// (ERROR_DLL_INIT_FAILED). The last FreeLibrary calls DllMain with DLL_PROCESS_DETACH.
+#define ERROR_DLL_INIT_FAILED 1114L
+#define ERROR_PROC_NOT_FOUND 127L
+typedef void* FARPROC;
+typedef BOOL (*DLLMAINPROC)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+BOOL FreeLibrary(HMODULE hLibModule);
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+#define LoadLibrary LoadLibraryA
