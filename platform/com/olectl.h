@@ -10,6 +10,7 @@ struct SIZEL {
     LONG cx;
     LONG cy;
 };
+typedef SIZEL* LPSIZEL;
 
 #define OLEMISC_RECOMPOSEONRESIZE 0x1
 #define OLEMISC_ONLYICONIC 0x2

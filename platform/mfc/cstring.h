@@ -29,6 +29,8 @@ public:
     void SetAt(int index, char ch) { s_.at((size_t)index) = ch; }
     operator LPCSTR() const { return s_.c_str(); }  // NOLINT: the class library converts implicitly
     const std::string& str() const { return s_; }
+    // A new BSTR of the text (from the ANSI code page); the caller frees it.
+    char16_t* AllocSysString() const;
 
     CString& operator+=(const CString& other) { s_ += other.s_; return *this; }
     CString& operator+=(LPCSTR text) { if (text) s_ += text; return *this; }

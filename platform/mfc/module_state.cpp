@@ -6,6 +6,7 @@
 
 #include "desktop/desktop.h"
 #include "mfc/cstring.h"
+#include "mfc/ole_module.h"
 #include "win/system.h"
 
 namespace {
@@ -45,6 +46,7 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) { AfxGetModuleState()->m_hCur
 
 LPCSTR AfxGetAppName() {
     AFX_MODULE_STATE* s = AfxGetModuleState();
+    if (s->m_pCurrentWinApp && s->m_pCurrentWinApp->m_pszAppName) return s->m_pCurrentWinApp->m_pszAppName;
     if (s->m_lpszCurrentAppName) return s->m_lpszCurrentAppName;
     static const std::string name = ModuleBaseName();
     return name.c_str();

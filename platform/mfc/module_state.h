@@ -5,10 +5,13 @@
 #include "desktop/desktop.h"
 #include "win/win.h"
 
+class CWinApp;
+
 struct AFX_MODULE_STATE {
     HINSTANCE m_hCurrentInstanceHandle = nullptr;  // null: the program itself
     HINSTANCE m_hCurrentResourceHandle = nullptr;  // null: the instance handle
     LPCSTR m_lpszCurrentAppName = nullptr;         // null: the module's file name without "lib" and suffix
+    CWinApp* m_pCurrentWinApp = nullptr;           // a control module's application object
 };
 
 AFX_MODULE_STATE* AfxGetModuleState();
