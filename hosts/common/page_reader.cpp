@@ -89,6 +89,8 @@ void Walk(const GumboNode* node, Page* page) {
         }
         case GUMBO_TAG_SCRIPT: {
             PageScript s;
+            if (const GumboAttribute* f = Attr(e, "for")) s.forId = f->value;
+            if (const GumboAttribute* ev = Attr(e, "event")) s.event = ev->value;
             if (const GumboAttribute* src = Attr(e, "src")) {
                 s.src = src->value;
                 s.line = int(e.start_pos.line);

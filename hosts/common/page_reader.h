@@ -24,6 +24,8 @@ struct PageElement {
 struct PageScript {
     std::string code;  // inline text; empty when src is given
     std::string src;   // the src attribute as written, empty for inline scripts
+    std::string forId;  // the for and event attributes of an event handler, else empty
+    std::string event;
     int line = 0;      // line of the first character of the code
 };
 

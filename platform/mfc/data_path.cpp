@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-CAsyncMonikerFile::~CAsyncMonikerFile() { m_download.reset(); }
+#include "urlmon/url_fetcher.h"
+
+CAsyncMonikerFile::CAsyncMonikerFile() = default;
+
+CAsyncMonikerFile::~CAsyncMonikerFile() {
+    Close();
+    m_fetcher.reset();
+}
 
 BOOL CAsyncMonikerFile::Open(LPCSTR lpszURL) {
     Close();
@@ -11,13 +18,48 @@ BOOL CAsyncMonikerFile::Open(LPCSTR lpszURL) {
     m_readPos = 0;
     m_dwTotal = 0;
     m_bFirst = true;
+    m_held.clear();
     m_strBindError = "";
     if (!lpszURL || !*lpszURL) return FALSE;
-    m_download = qplatform::UrlDownload::Start(lpszURL, this);
-    return m_download != nullptr;
+    std::string url = lpszURL;
+    if (url.find("://") == std::string::npos) url = qplatform::FileUrl(url);  // a path is a local file
+    if (!m_fetcher) m_fetcher = std::make_unique<qplatform::UrlFetcher>();
+    qplatform::FetchHandlers h;
+    int generation = ++m_generation;  // a notification may open the next download
+    h.data = [this, generation](const char* data, size_t size) {
+        // Each piece waits for the next (or the end), so that the last notification
+        // carries the last bytes.
+        if (!m_held.empty()) Notify(false);
+        if (generation == m_generation) m_held.assign(data, size);
+    };
+    h.done = [this, generation](bool ok, const std::string& error) {
+        m_download = 0;
+        if (!ok && !m_held.empty()) Notify(false);  // what came before the failure
+        if (generation != m_generation) return;
+        Notify(true);
+        if (generation != m_generation) return;
+        m_strBindError = ok ? "" : error.c_str();
+        OnStopBinding(ok ? S_OK : INET_E_DOWNLOAD_FAILURE, ok ? nullptr : (LPCSTR)m_strBindError);
+    };
+    m_download = m_fetcher->Fetch(url, std::move(h));
+    return TRUE;
 }
 
-void CAsyncMonikerFile::Close() { m_download.reset(); }
+void CAsyncMonikerFile::Notify(bool last) {
+    m_data.append(m_held);
+    m_dwTotal += (DWORD)m_held.size();
+    m_held.clear();
+    DWORD flags = m_bFirst ? BSCF_FIRSTDATANOTIFICATION : BSCF_INTERMEDIATEDATANOTIFICATION;
+    if (last) flags = (flags & BSCF_FIRSTDATANOTIFICATION) | BSCF_LASTDATANOTIFICATION;
+    m_bFirst = false;
+    OnDataAvailable(m_dwTotal, flags);
+}
+
+void CAsyncMonikerFile::Close() {
+    if (m_download && m_fetcher) m_fetcher->Cancel(m_download);
+    m_download = 0;
+    m_held.clear();
+}
 
 UINT CAsyncMonikerFile::Read(void* lpBuf, UINT nCount) {
     size_t n = std::min<size_t>(nCount, m_data.size() - m_readPos);
@@ -32,20 +74,6 @@ UINT CAsyncMonikerFile::Read(void* lpBuf, UINT nCount) {
 
 void CAsyncMonikerFile::OnDataAvailable(DWORD, DWORD) {}
 void CAsyncMonikerFile::OnStopBinding(HRESULT, LPCSTR) {}
-
-void CAsyncMonikerFile::OnUrlData(const char* data, size_t size, bool last) {
-    if (size) m_data.append(data, size);
-    m_dwTotal += (DWORD)size;
-    DWORD flags = m_bFirst ? BSCF_FIRSTDATANOTIFICATION : BSCF_INTERMEDIATEDATANOTIFICATION;
-    if (last) flags = (flags & BSCF_FIRSTDATANOTIFICATION) | BSCF_LASTDATANOTIFICATION;
-    m_bFirst = false;
-    OnDataAvailable(m_dwTotal, flags);
-}
-
-void CAsyncMonikerFile::OnUrlDone(bool ok, const std::string& reason) {
-    m_strBindError = ok ? "" : reason.c_str();
-    OnStopBinding(ok ? S_OK : INET_E_DOWNLOAD_FAILURE, ok ? nullptr : (LPCSTR)m_strBindError);
-}
 
 BOOL CDataPathProperty::Open() { return CAsyncMonikerFile::Open(m_strPath); }
 

@@ -9,7 +9,6 @@
 #include "com/com.h"
 #include "mfc/cstring.h"
 #include "mfc/object.h"
-#include "urlmon/url_download.h"
 
 #define BSCF_FIRSTDATANOTIFICATION 0x01
 #define BSCF_INTERMEDIATEDATANOTIFICATION 0x02
@@ -17,17 +16,20 @@
 #define INET_E_DOWNLOAD_FAILURE ((HRESULT)0x800C0008L)
 
 class COleControl;
+namespace qplatform {
+class UrlFetcher;
+}
 
-class CAsyncMonikerFile : public CObject, private qplatform::UrlDownload::Listener {
+class CAsyncMonikerFile : public CObject {
 public:
-    CAsyncMonikerFile() = default;
+    CAsyncMonikerFile();
     ~CAsyncMonikerFile() override;
 
     // Starts the download of a file or http(s) URL (closing one in progress).
     virtual BOOL Open(LPCSTR lpszURL);
     // Stops the download; no notification follows.
     virtual void Close();
-    BOOL IsOpen() const { return m_download != nullptr; }
+    BOOL IsOpen() const { return m_download != 0; }
     // Bytes that have arrived and were not read yet; may return fewer than asked.
     UINT Read(void* lpBuf, UINT nCount);
 
@@ -40,10 +42,12 @@ public:
     const CString& GetBindError() const { return m_strBindError; }
 
 private:
-    void OnUrlData(const char* data, size_t size, bool last) override;
-    void OnUrlDone(bool ok, const std::string& reason) override;
+    void Notify(bool last);
 
-    std::unique_ptr<qplatform::UrlDownload> m_download;
+    std::unique_ptr<qplatform::UrlFetcher> m_fetcher;  // made at the first Open
+    int m_download = 0;                                 // the fetcher's id of the running download
+    int m_generation = 0;
+    std::string m_held;  // the latest piece, given out with the next one or at the end
     std::string m_data;
     size_t m_readPos = 0;
     DWORD m_dwTotal = 0;

@@ -1,3 +1,3 @@
 find_package(CURL REQUIRED)
-target_sources(qplatform PRIVATE urlmon/url_download.cpp)
+target_sources(qplatform PRIVATE urlmon/url_fetcher.cpp)
 target_link_libraries(qplatform PRIVATE CURL::libcurl)

@@ -1,4 +1,4 @@
-#include "url_fetcher.h"
+#include "urlmon/url_fetcher.h"
 
 #include <curl/curl.h>
 #include <sys/eventfd.h>
@@ -16,7 +16,7 @@
 
 #include "win/loop.h"
 
-namespace host {
+namespace qplatform {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::string FileUrl(const std::string& path) {
     return out;
 }
 
-}  // namespace host
+}  // namespace qplatform
