@@ -214,7 +214,8 @@ protected:
 class IPropertyPage : public IUnknown {
 public:
     virtual HRESULT SetObjects(ULONG cObjects, IUnknown** ppUnk) = 0;
-    // modal: shows the page and returns when it is closed (S_OK for OK, S_FALSE for cancel).
+    // Not modal: the page becomes a child of hWndParent in pRect. Modal: it is shown on
+    // its own and returns when closed (S_OK for OK, S_FALSE for cancel).
     virtual HRESULT Activate(HWND hWndParent, LPCRECT pRect, BOOL bModal) = 0;
     virtual HRESULT Deactivate() = 0;
     virtual HRESULT Apply() = 0;
@@ -223,7 +224,8 @@ protected:
     ~IPropertyPage() = default;
 };
 
-// Shows the pages for the objects, one after the other, through the desktop.
+// Shows the pages for the objects, one after the other, each in a modal frame with OK
+// and Cancel (through the desktop); OK applies the page.
 HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption, ULONG cObjects,
                                IUnknown** ppUnk, ULONG cPages, const CLSID* pPageClsID, LCID lcid, DWORD dwReserved,
                                void* pvReserved);

@@ -57,9 +57,20 @@ IUnknown* const* COlePropertyPage::GetObjectArray(ULONG* pnObjects) const {
     return m_objects.data();
 }
 
-HRESULT COlePropertyPage::Activate(HWND, LPCRECT, BOOL bModal) {
-    if (!bModal) return E_NOTIMPL;  // pages are shown modally, one at a time
-    INT_PTR r = DoModal();
-    if (r == -1) return E_FAIL;
-    return r == IDOK ? S_OK : S_FALSE;
+HRESULT COlePropertyPage::Activate(HWND hWndParent, LPCRECT pRect, BOOL bModal) {
+    if (bModal) {
+        INT_PTR r = DoModal();
+        if (r == -1) return E_FAIL;
+        return r == IDOK ? S_OK : S_FALSE;
+    }
+    // Inside the frame: a child of its window, in the area it gives.
+    if (!Create(m_nIDTemplate, CWnd::FromHandle(hWndParent))) return E_FAIL;
+    if (pRect && pRect->right > pRect->left) MoveWindow(pRect, FALSE);
+    ShowWindow(SW_SHOW);
+    return S_OK;
+}
+
+HRESULT COlePropertyPage::Deactivate() {
+    if (m_hWnd) DestroyWindow();
+    return S_OK;
 }

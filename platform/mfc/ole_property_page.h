@@ -30,7 +30,7 @@ public:
     ULONG Release() override;
     HRESULT SetObjects(ULONG cObjects, IUnknown** ppUnk) override;
     HRESULT Activate(HWND hWndParent, LPCRECT pRect, BOOL bModal) override;
-    HRESULT Deactivate() override { return S_OK; }
+    HRESULT Deactivate() override;
     HRESULT Apply() override { return S_OK; }
 
 private:
