@@ -1,0 +1,260 @@
+// quelix-container: what an ActiveX host does for the controls. "register MODULE" and
+// "unregister MODULE" run a module's self-registration; "PAGE.html" shows a page's
+// <object> controls, created through the registry, with the page's scripts.
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "com/olectl.h"
+#include "hosted_control.h"
+#include "page_objects.h"
+#include "page_reader.h"
+#include "presenter.h"
+#include "script_engine.h"
+#include "snapshot.h"
+#include "win/clock.h"
+#include "win/loop_seam.h"
+#include "win/system.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+const char kUsage[] =
+    "usage: quelix-container register MODULE\n"
+    "       quelix-container unregister MODULE\n"
+    "       quelix-container [--seconds N] [--refuse-resize] [--headless] [--snapshot FILE.png] PAGE.html\n";
+
+std::string HrText(HRESULT hr) {
+    char buf[80];
+    const char* name = qplatform::HResultName(hr);
+    snprintf(buf, sizeof buf, "0x%08X%s%s%s", (unsigned)hr, *name ? " (" : "", name, *name ? ")" : "");
+    return buf;
+}
+
+int SelfRegister(const char* verb, const char* module) {
+    char full[4096];
+    if (!realpath(module, full)) {
+        fprintf(stderr, "quelix-container: no such module: %s\n", module);
+        return 1;
+    }
+    CoInitialize(nullptr);
+    HMODULE h = LoadLibraryA(full);
+    if (!h) {
+        fprintf(stderr, "quelix-container: cannot load %s%s\n", full,
+                GetLastError() == ERROR_DLL_INIT_FAILED ? ": its initialisation failed" : "");
+        CoUninitialize();
+        return 1;
+    }
+    const char* entry = strcmp(verb, "register") == 0 ? "DllRegisterServer" : "DllUnregisterServer";
+    auto fn = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(h, entry));
+    int rc = 1;
+    if (!fn) {
+        fprintf(stderr, "quelix-container: %s has no %s\n", full, entry);
+    } else {
+        HRESULT hr = fn();
+        printf("%s: %s\n", entry, HrText(hr).c_str());
+        rc = FAILED(hr) ? 1 : 0;
+    }
+    FreeLibrary(h);
+    CoUninitialize();
+    return rc;
+}
+
+LRESULT PageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &r, white);
+        DeleteObject(white);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+int Dimension(const std::string* text) { return text ? atoi(text->c_str()) : 0; }
+
+struct Options {
+    std::string page;
+    double seconds = -1;
+    bool refuseResize = false;
+    bool headless = false;
+    std::string snapshot;
+};
+
+int ShowPage(const Options& opt) {
+    host::Page page;
+    std::string error;
+    if (!host::ReadPageFile(opt.page, &page, &error)) {
+        fprintf(stderr, "quelix-container: %s\n", error.c_str());
+        return 1;
+    }
+    CoInitialize(nullptr);
+    auto say = [](const std::string& line) {
+        printf("%s\n", line.c_str());
+        fflush(stdout);
+    };
+    container::HostOptions hostOptions{opt.refuseResize, say};
+
+    // The page's layout: objects side by side, wrapping at 800 pixels.
+    const int kMargin = 8, kWrap = 800;
+    std::vector<container::ObjectSpec> specs;
+    for (const host::PageElement& e : page.elements) {
+        if (e.tag != "object") continue;
+        container::ObjectSpec s;
+        if (const std::string* id = e.Find("id")) s.id = *id;
+        if (const std::string* cls = e.Find("classid")) s.classid = *cls;
+        s.width = Dimension(e.Find("width"));
+        s.height = Dimension(e.Find("height"));
+        s.params = e.params;
+        specs.push_back(std::move(s));
+    }
+    int x = kMargin, y = kMargin, rowHeight = 0, pageW = 320, pageH = 240;
+    std::vector<POINT> places;
+    for (const auto& s : specs) {
+        int w = s.width > 0 ? s.width : 100, hgt = s.height > 0 ? s.height : 50;
+        if (x > kMargin && x + w > kWrap) {
+            x = kMargin;
+            y += rowHeight + kMargin;
+            rowHeight = 0;
+        }
+        places.push_back({x, y});
+        x += w + kMargin;
+        rowHeight = std::max(rowHeight, hgt);
+        pageW = std::max(pageW, x);
+        pageH = std::max(pageH, y + rowHeight + kMargin);
+    }
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PageProc;
+    wc.lpszClassName = "QuelixContainerPage";
+    RegisterClassA(&wc);
+    HWND top = CreateWindowExA(0, wc.lpszClassName, page.title.c_str(), WS_VISIBLE, 0, 0, pageW, pageH, nullptr,
+                               nullptr, nullptr, nullptr);
+    host::PresenterOptions po;
+    po.mode = opt.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
+    po.title = page.title.empty() ? "quelix-container" : page.title;
+    auto presenter = host::Presenter::Create(top, po);
+
+    int rc = 0;
+    {
+        host::ScriptOptions so;
+        so.owner = top;
+        so.runawayMs = 5000;
+        host::ScriptEngine engine(so);
+        container::PageObjects objects(&engine);
+        std::vector<std::unique_ptr<container::HostedControl>> controls;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            auto c = std::make_unique<container::HostedControl>(specs[i], hostOptions);
+            std::string id = specs[i].id;
+            c->SetEventHandler([&objects, id](const std::string& name, const std::vector<container::Value>& args) {
+                objects.Fire(id, name, args);
+            });
+            if (!c->Create(top, places[i].x, places[i].y)) {
+                fprintf(stderr, "quelix-container: %s\n", c->error().c_str());
+                engine.ReportMessage(opt.page + ": " + c->error());
+                c->Teardown();
+                objects.Bind(nullptr, id);
+                continue;
+            }
+            objects.Bind(c.get(), id);
+            controls.push_back(std::move(c));
+        }
+        for (const host::PageScript& s : page.scripts) {
+            std::string code = s.code;
+            if (!s.src.empty()) {
+                std::string dir = opt.page.substr(0, opt.page.find_last_of('/') + 1);
+                std::string path = s.src[0] == '/' ? s.src : dir + s.src;
+                if (!host::ReadWholeFile(path, &code, &error)) {
+                    engine.ReportMessage(error);
+                    continue;
+                }
+            }
+            if (!s.forId.empty() && !s.event.empty()) objects.AddHandler(s.forId, s.event, code, opt.page, s.line);
+            else engine.Run(code, s.src.empty() ? opt.page : s.src, s.line);
+        }
+        if (!page.onload.empty()) engine.Run(page.onload, opt.page, page.onloadLine);
+
+        uint64_t end = opt.seconds >= 0 ? qplatform::NowMs() + (uint64_t)(opt.seconds * 1000) : 0;
+        while (!g_stop && (opt.seconds < 0 || qplatform::NowMs() < end)) {
+            int n = qplatform::PumpPendingMessages();
+            if (!presenter->Update()) break;
+            if (n == 0) usleep(2000);
+        }
+        if (!opt.snapshot.empty() && !host::WriteWindowPng(top, opt.snapshot, &error)) {
+            fprintf(stderr, "quelix-container: %s\n", error.c_str());
+            rc = 1;
+        }
+        // Deactivate, close and release every control in page order; no event
+        // reaches the page any more.
+        for (auto& c : controls) {
+            c->SetEventHandler(nullptr);
+            c->Teardown();
+        }
+        controls.clear();
+    }
+    presenter.reset();
+    DestroyWindow(top);
+    for (const auto& m : qplatform::UnloadServerModules()) {
+        if (m.canUnloadNow != S_OK) {
+            fprintf(stderr, "quelix-container: module %s did not unload: DllCanUnloadNow answered %s\n",
+                    m.path.c_str(), HrText(m.canUnloadNow).c_str());
+            rc = 3;
+        }
+    }
+    CoUninitialize();
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && (strcmp(argv[1], "register") == 0 || strcmp(argv[1], "unregister") == 0))
+        return SelfRegister(argv[1], argv[2]);
+    Options opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc) {
+            char* endp = nullptr;
+            opt.seconds = strtod(argv[++i], &endp);
+            if (*endp || opt.seconds < 0) {
+                fprintf(stderr, "quelix-container: --seconds wants a number of seconds, not %s\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--refuse-resize") {
+            opt.refuseResize = true;
+        } else if (a == "--headless") {
+            opt.headless = true;
+        } else if (a == "--snapshot" && i + 1 < argc) {
+            opt.snapshot = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        } else if (a[0] != '-' && opt.page.empty()) {
+            opt.page = a;
+        } else {
+            fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (opt.page.empty()) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    return ShowPage(opt);
+}

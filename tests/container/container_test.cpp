@@ -1,0 +1,127 @@
+// quelix-container run as a program: registration of the tests' control module, and a
+// page whose scripts call the control by name and handle its events.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "temp_registry.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome Container(const std::string& args, const std::string& dir) {
+    std::string errFile = dir + "/stderr.txt";
+    std::string cmd = std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
+    Outcome r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream e(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ContainerTest : public ::testing::Test {
+protected:
+    TempRegistry reg_;
+    std::string Page(const std::string& body) {
+        std::string path = reg_.dir() + "/page.html";
+        std::ofstream(path) << "<!DOCTYPE html><html><head><title>Test page</title></head><body>" << body
+                            << "</body></html>";
+        return path;
+    }
+};
+
+TEST_F(ContainerTest, RegisterAndUnregisterReportTheirResults) {
+    Outcome r = Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "DllRegisterServer: 0x00000000 (S_OK)\n");
+    r = Container(std::string("unregister ") + TEST_CONTROL_PATH, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "DllUnregisterServer: 0x00000000 (S_OK)\n");
+    r = Container(std::string("unregister ") + TEST_CONTROL_PATH, reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "DllUnregisterServer: 0x80040200 (SELFREG_E_TYPELIB)\n");
+    r = Container("register " + reg_.dir() + "/none.so", reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "no such module")) << r.err;
+}
+
+TEST_F(ContainerTest, PageScriptsCallTheControlAndHandleItsEvents) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string data = reg_.dir() + "/data.bin";
+    std::ofstream(data) << std::string(40000, 'x');
+    std::string page = Page(
+        "<object id=\"Test1\" classid=\"clsid:5A1E0004-1111-4222-8333-444455556601\" width=\"120\" height=\"80\">"
+        "<param name=\"Level\" value=\"7\"><param name=\"ShowText\" value=\"1\"></object>"
+        "<object id=\"Missing\" classid=\"clsid:{00000000-0000-0000-0000-0000000000AB}\"></object>"
+        "<script for=\"Test1\" event=\"onConnect()\">console.log('handler: level ' + Test1.Level);</script>"
+        "<script>\n"
+        "function Test1_ReadyStateChange(s) { console.log('ready ' + s); }\n"
+        "console.log('level ' + Test1.Level);\n"
+        "console.log('connect ' + Test1.Connect('127.0.0.1', 8839));\n"
+        "console.log('text ' + Test1.GetText());\n"
+        "Test1.SetReady(4);\n"
+        "console.log('missing ' + Missing);\n"
+        "console.log('granted ' + Test1.Resize(200, 100));\n"
+        "setTimeout(function () { console.log('timer'); }, 50);\n"
+        "</script>");
+    Outcome r = Container("--seconds 0.5 --headless --snapshot " + reg_.dir() + "/shot.png " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char* expected[] = {"level 7",
+                              "event Test1.onConnect()",
+                              "handler: level 8839",
+                              "connect true",
+                              "text 127.0.0.1",
+                              "event Test1.ReadyStateChange(4)",
+                              "ready 4",
+                              "missing null",
+                              "Test1: size request 200x100 granted",
+                              "granted true",
+                              "timer"};
+    size_t at = 0;
+    for (const char* line : expected) {
+        size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << r.out;
+        at = found;
+    }
+    EXPECT_TRUE(Has(r.err, "class not registered: {00000000-0000-0000-0000-0000000000AB}")) << r.err;
+    EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
+    // The control painted red into its place on the page (an independent reader).
+    std::string cmd = "convert " + reg_.dir() + "/shot.png -format '%[pixel:p{20,20}] %[pixel:p{300,200}]' info:";
+    FILE* p = popen(cmd.c_str(), "r");
+    char pix[128] = "";
+    if (fgets(pix, sizeof pix, p) == nullptr) pix[0] = 0;
+    pclose(p);
+    EXPECT_TRUE(Has(pix, "red") || Has(pix, "(255,0,0)")) << pix;
+}
+
+TEST_F(ContainerTest, RefusedSizeRequestsAndScriptErrorsKeepThePageRunning) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string page = Page(
+        "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\"></object>"
+        "<script>console.log('refused ' + T.Resize(90, 90)); T.Level = 'not a number';</script>"
+        "<script>console.log('after'); T.NoSuchMember();</script>"
+        "<script>console.log('still running');</script>");
+    Outcome r = Container("--seconds 0.2 --headless --refuse-resize " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "T: size request 90x90 refused")) << r.out;
+    EXPECT_TRUE(Has(r.out, "refused false")) << r.out;
+    EXPECT_TRUE(Has(r.out, "after")) << r.out;
+    EXPECT_TRUE(Has(r.out, "still running")) << r.out;
+    EXPECT_TRUE(Has(r.err, "DISP_E_TYPEMISMATCH")) << r.err;
+}
+
+}  // namespace
