@@ -1,5 +1,7 @@
 #include "page_objects.h"
 
+#include <cstdio>
+
 namespace container {
 
 namespace {
@@ -41,7 +43,13 @@ HostedControl* ControlOf(duk_context* ctx, duk_idx_t obj) {
     return c;
 }
 
-duk_ret_t CallMember(duk_context* ctx) {
+// Duktape throws by longjmp: the C++ work runs in functions of its own that have
+// returned (and destroyed their strings) before an error is thrown.
+void CopyMessage(const std::string& text, char* out, size_t size) {
+    snprintf(out, size, "%s", text.c_str());
+}
+
+bool CallMemberImpl(duk_context* ctx, char* msg, size_t size) {
     duk_idx_t n = duk_get_top(ctx);
     duk_push_current_function(ctx);
     HostedControl* c = ControlOf(ctx, -1);
@@ -52,13 +60,22 @@ duk_ret_t CallMember(duk_context* ctx) {
     for (duk_idx_t i = 0; i < n; ++i) args.push_back(Take(ctx, i));
     Value result;
     std::string error;
-    if (!c || !c->CallMethod(name, args, &result, &error)) return duk_error(ctx, DUK_ERR_ERROR, "%s", error.c_str());
+    if (!c || !c->CallMethod(name, args, &result, &error)) {
+        CopyMessage(c ? error : "the control is gone", msg, size);
+        return false;
+    }
     Push(ctx, result);
+    return true;
+}
+
+duk_ret_t CallMember(duk_context* ctx) {
+    char msg[512];
+    if (!CallMemberImpl(ctx, msg, sizeof msg)) return duk_error(ctx, DUK_ERR_ERROR, "%s", msg);
     return 1;
 }
 
-// get(target, key, receiver)
-duk_ret_t ProxyGet(duk_context* ctx) {
+// get(target, key, receiver): pushes the member, or nothing for a name the control lacks.
+int ProxyGetImpl(duk_context* ctx, char* msg, size_t size) {
     if (!duk_is_string(ctx, 1)) return 0;
     std::string key = duk_get_string(ctx, 1);
     HostedControl* c = ControlOf(ctx, 0);
@@ -67,7 +84,10 @@ duk_ret_t ProxyGet(duk_context* ctx) {
         case HostedControl::MemberKind::Property: {
             Value v;
             std::string error;
-            if (!c->GetProperty(key, &v, &error)) return duk_error(ctx, DUK_ERR_ERROR, "%s", error.c_str());
+            if (!c->GetProperty(key, &v, &error)) {
+                CopyMessage(error, msg, size);
+                return -1;
+            }
             Push(ctx, v);
             return 1;
         }
@@ -82,13 +102,31 @@ duk_ret_t ProxyGet(duk_context* ctx) {
     }
 }
 
+duk_ret_t ProxyGet(duk_context* ctx) {
+    char msg[512];
+    int r = ProxyGetImpl(ctx, msg, sizeof msg);
+    if (r < 0) return duk_error(ctx, DUK_ERR_ERROR, "%s", msg);
+    return r;
+}
+
 // set(target, key, value, receiver)
-duk_ret_t ProxySet(duk_context* ctx) {
+bool ProxySetImpl(duk_context* ctx, char* msg, size_t size) {
     HostedControl* c = ControlOf(ctx, 0);
-    if (!c || !duk_is_string(ctx, 1)) return duk_error(ctx, DUK_ERR_TYPE_ERROR, "not a control property");
+    if (!c || !duk_is_string(ctx, 1)) {
+        CopyMessage("not a control property", msg, size);
+        return false;
+    }
     std::string error;
-    if (!c->SetProperty(duk_get_string(ctx, 1), Take(ctx, 2), &error))
-        return duk_error(ctx, DUK_ERR_ERROR, "%s", error.c_str());
+    if (!c->SetProperty(duk_get_string(ctx, 1), Take(ctx, 2), &error)) {
+        CopyMessage(error, msg, size);
+        return false;
+    }
+    return true;
+}
+
+duk_ret_t ProxySet(duk_context* ctx) {
+    char msg[512];
+    if (!ProxySetImpl(ctx, msg, sizeof msg)) return duk_error(ctx, DUK_ERR_ERROR, "%s", msg);
     duk_push_true(ctx);
     return 1;
 }

@@ -6,6 +6,9 @@
 #include <map>
 
 #include "com/olectl.h"
+#include "desktop/desktop.h"
+#include "desktop/headless/headless_desktop.h"
+#include "../../hosts_common/loopback_http.h"
 #include "gdi/gdi.h"
 #include "mfc/data_path.h"
 #include "registry/registry.h"
@@ -493,6 +496,57 @@ TEST_F(ControlTest, DataPathDownloadsAFileInSeveralNotificationsOnTheControlThre
     EXPECT_FALSE(probe_->stopReason.empty());
     ASSERT_GE(probe_->notifications, 1);
     EXPECT_TRUE(probe_->flags[probe_->notifications - 1] & BSCF_LASTDATANOTIFICATION);
+}
+
+TEST_F(ControlTest, DataPathDownloadsOverHttpAndReportsAnHttpError) {
+    Create();
+    LoopbackHttp server;
+    std::string body;
+    for (int i = 0; i < 200000; ++i) body.push_back((char)('a' + i % 26));
+    server.Set("/images", {200, body, "application/octet-stream"});
+    auto wait = [&] {
+        probe_->stopped = false;
+        for (int i = 0; i < 5000 && !probe_->stopped; ++i) {
+            qplatform::PumpPendingMessages();
+            usleep(1000);
+        }
+        return probe_->stopped;
+    };
+    ASSERT_EQ(Put("Path", Text(server.Url("/images").c_str())), S_OK);
+    ASSERT_TRUE(wait());
+    EXPECT_EQ(probe_->stopResult, S_OK);
+    EXPECT_EQ(probe_->data, body);
+    ASSERT_GE(probe_->notifications, 2);
+    EXPECT_EQ(probe_->flags[0] & BSCF_FIRSTDATANOTIFICATION, (DWORD)BSCF_FIRSTDATANOTIFICATION);
+    for (int i = 0; i + 1 < probe_->notifications; ++i) EXPECT_FALSE(probe_->flags[i] & BSCF_LASTDATANOTIFICATION);
+    EXPECT_TRUE(probe_->flags[probe_->notifications - 1] & BSCF_LASTDATANOTIFICATION);
+    EXPECT_EQ(probe_->lastSize, body.size());
+
+    ASSERT_EQ(Put("Path", Text(server.Url("/missing").c_str())), S_OK);
+    ASSERT_TRUE(wait());
+    EXPECT_NE(probe_->stopResult, S_OK);
+    EXPECT_NE(probe_->stopReason.find("404"), std::string::npos) << probe_->stopReason;
+    EXPECT_TRUE(probe_->flags[probe_->notifications - 1] & BSCF_LASTDATANOTIFICATION);
+}
+
+TEST_F(WindowedControlTest, PropertiesVerbShowsThePageInAFrame) {
+    auto& desktop = qplatform::GetHeadlessDesktop();
+    desktop.Clear();
+    desktop.QueueDialogScript({qplatform::DialogStep::PressButton(IDOK)});
+    EXPECT_EQ(ole_->DoVerb(OLEIVERB_PROPERTIES, nullptr, &site_, 0, site_.parent, nullptr), S_OK);
+    auto shown = desktop.TakeShown();
+    // The page (dialog 200) inside the frame, then the frame itself.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, "dialog");
+    EXPECT_EQ(shown[1].caption, "Properties");
+    EXPECT_EQ(shown[0].owner, shown[1].window);
+    auto can = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module_, "DllCanUnloadNow"));
+    disp_->Release();  // the page is gone again: only the control keeps the module
+    disp_ = nullptr;
+    ole_->Close(OLECLOSE_NOSAVE);
+    ole_->SetClientSite(nullptr);
+    ole_ = nullptr;
+    EXPECT_EQ(can(), S_OK);
 }
 
 TEST_F(ControlTest, ReleasingEveryObjectLetsTheModuleUnload) {
