@@ -4,28 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "com/internal.h"
 #include "com/olectl.h"
 
 namespace {
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public qplatform::ComObject<IStream> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IStream) {
-            *ppv = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
+    MemoryStream() : ComObject(IID_IStream) {}
     HRESULT Read(void* pv, ULONG cb, ULONG* got) override {
         if (!pv && cb) return E_POINTER;
         size_t n = pos_ < data_.size() ? std::min<size_t>(cb, data_.size() - pos_) : 0;
@@ -53,7 +39,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::string data_;
     size_t pos_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "com/internal.h"
 #include "com/typelib.h"
 
 namespace {
@@ -27,27 +28,10 @@ bool SameName(LPCOLESTR w, const char* name) {
 
 class TypeLib;
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public qplatform::ComObject<ITypeInfo> {
 public:
     TypeInfo(TypeLib* lib, UINT index);
-    ~TypeInfo();
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *ppv = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
+    ~TypeInfo() override;
 
     HRESULT GetTypeAttr(TYPEATTR** out) override;
     void ReleaseTypeAttr(TYPEATTR* a) override { delete a; }
@@ -73,35 +57,18 @@ private:
     const TypeLibMember* Nth(TypeLibMember::Kind kind, UINT index) const;
     const TypeLibMember* ById(MEMBERID id) const;
 
-    std::atomic<ULONG> refs_{1};
     TypeLib* lib_;
     UINT index_;  // interfaces first, then coclasses
 };
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public qplatform::ComObject<ITypeLib> {
 public:
-    TypeLib(const TypeLibraryData* data, void* module) : data_(data), module_(module) {}
-    ~TypeLib() {
+    TypeLib(const TypeLibraryData* data, void* module) : ComObject(IID_ITypeLib), data_(data), module_(module) {}
+    ~TypeLib() override {
         if (module_) dlclose(module_);
     }
     const TypeLibraryData* data() const { return data_; }
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-            *ppv = static_cast<ITypeLib*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     UINT GetTypeInfoCount() override { return (UINT)(data_->interfaceCount + data_->coclassCount); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** out) override {
         if (!out) return E_POINTER;
@@ -148,12 +115,11 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     const TypeLibraryData* data_;
     void* module_;
 };
 
-TypeInfo::TypeInfo(TypeLib* lib, UINT index) : lib_(lib), index_(index) { lib_->AddRef(); }
+TypeInfo::TypeInfo(TypeLib* lib, UINT index) : ComObject(IID_ITypeInfo), lib_(lib), index_(index) { lib_->AddRef(); }
 TypeInfo::~TypeInfo() { lib_->Release(); }
 
 const TypeLibInterface* TypeInfo::Iface() const {

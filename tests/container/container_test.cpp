@@ -73,7 +73,7 @@ TEST_F(ContainerTest, PageScriptsCallTheControlAndHandleItsEvents) {
         "console.log('level ' + Test1.Level);\n"
         "console.log('connect ' + Test1.Connect('127.0.0.1', 8839));\n"
         "console.log('text ' + Test1.GetText());\n"
-        "Test1.SetReady(4);\n"
+        "Test1.Path = '" + data + "';\n"
         "console.log('missing ' + Missing);\n"
         "console.log('granted ' + Test1.Resize(200, 100));\n"
         "setTimeout(function () { console.log('timer'); }, 50);\n"
@@ -85,8 +85,6 @@ TEST_F(ContainerTest, PageScriptsCallTheControlAndHandleItsEvents) {
                               "handler: level 8839",
                               "connect true",
                               "text 127.0.0.1",
-                              "event Test1.ReadyStateChange(4)",
-                              "ready 4",
                               "missing null",
                               "Test1: size request 200x100 granted",
                               "granted true",
@@ -97,6 +95,12 @@ TEST_F(ContainerTest, PageScriptsCallTheControlAndHandleItsEvents) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << r.out;
         at = found;
     }
+    // The download of Path shows as ready states 3 and then 4.
+    size_t three = r.out.find("event Test1.ReadyStateChange(3)"), four = r.out.find("event Test1.ReadyStateChange(4)");
+    ASSERT_NE(three, std::string::npos) << r.out;
+    ASSERT_NE(four, std::string::npos) << r.out;
+    EXPECT_LT(three, four);
+    EXPECT_TRUE(Has(r.out, "ready 4")) << r.out;
     EXPECT_TRUE(Has(r.err, "class not registered: {00000000-0000-0000-0000-0000000000AB}")) << r.err;
     EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
     // The control painted red into its place on the page (an independent reader).

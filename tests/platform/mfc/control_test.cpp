@@ -540,12 +540,13 @@ TEST_F(WindowedControlTest, PropertiesVerbShowsThePageInAFrame) {
     EXPECT_EQ(shown[0].kind, "dialog");
     EXPECT_EQ(shown[1].caption, "Properties");
     EXPECT_EQ(shown[0].owner, shown[1].window);
+    // The page is gone again: once the control goes too, the module may unload.
     auto can = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module_, "DllCanUnloadNow"));
-    disp_->Release();  // the page is gone again: only the control keeps the module
-    disp_ = nullptr;
     ole_->Close(OLECLOSE_NOSAVE);
     ole_->SetClientSite(nullptr);
     ole_ = nullptr;
+    disp_->Release();
+    disp_ = nullptr;
     EXPECT_EQ(can(), S_OK);
 }
 

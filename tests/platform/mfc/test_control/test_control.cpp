@@ -86,25 +86,11 @@ public:
 CTestApp theApp;
 
 // ---- the data path property ----
+// Records every notification; the control shows its progress as its ready state.
 class CTestPath : public CDataPathProperty {
 public:
-    void OnDataAvailable(DWORD dwSize, DWORD bscfFlag) override {
-        if (bscfFlag & BSCF_FIRSTDATANOTIFICATION) ResetData();
-        int i = g_probe.notifications++;
-        if (i < 64) {
-            g_probe.flags[i] = bscfFlag;
-            g_probe.threads[i] = GetCurrentThreadId();
-        }
-        g_probe.lastSize = dwSize;
-        char buf[1024];
-        UINT n;
-        while ((n = Read(buf, sizeof buf)) > 0) g_probe.data.append(buf, n);
-    }
-    void OnStopBinding(HRESULT hr, LPCSTR reason) override {
-        g_probe.stopped = true;
-        g_probe.stopResult = hr;
-        g_probe.stopReason = reason ? reason : "";
-    }
+    void OnDataAvailable(DWORD dwSize, DWORD bscfFlag) override;
+    void OnStopBinding(HRESULT hr, LPCSTR reason) override;
     void ResetData() override {
         g_probe.notifications = 0;
         g_probe.data.clear();
@@ -161,7 +147,10 @@ protected:
         return TRUE;
     }
     BSTR GetText() { return m_caption.AllocSysString(); }
+public:
     void SetReady(long state) { InternalSetReadyState(state); }
+
+protected:
     void AboutBox() { ++g_probe.aboutBoxes; }
     BOOL Resize(short cx, short cy) { return SetControlSize(cx, cy); }
     int OnCreate(CREATESTRUCTA* cs) {
@@ -174,6 +163,27 @@ protected:
     DECLARE_EVENT_MAP()
     DECLARE_MESSAGE_MAP()
 };
+
+void CTestPath::OnDataAvailable(DWORD dwSize, DWORD bscfFlag) {
+    if (bscfFlag & BSCF_FIRSTDATANOTIFICATION) ResetData();
+    int i = g_probe.notifications++;
+    if (i < 64) {
+        g_probe.flags[i] = bscfFlag;
+        g_probe.threads[i] = GetCurrentThreadId();
+    }
+    g_probe.lastSize = dwSize;
+    char buf[1024];
+    UINT n;
+    while ((n = Read(buf, sizeof buf)) > 0) g_probe.data.append(buf, n);
+    if (auto* ctl = static_cast<CTestCtrl*>(GetControl())) ctl->SetReady(READYSTATE_INTERACTIVE);
+}
+
+void CTestPath::OnStopBinding(HRESULT hr, LPCSTR reason) {
+    g_probe.stopped = true;
+    g_probe.stopResult = hr;
+    g_probe.stopReason = reason ? reason : "";
+    if (auto* ctl = static_cast<CTestCtrl*>(GetControl()); ctl && SUCCEEDED(hr)) ctl->SetReady(READYSTATE_COMPLETE);
+}
 
 IMPLEMENT_DYNCREATE(CTestCtrl, COleControl)
 IMPLEMENT_OLECREATE_EX(CTestCtrl, TEST_CTRL_PROGID, 0x5A1E0004, 0x1111, 0x4222, 0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01)
