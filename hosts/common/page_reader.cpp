@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace host {
 
@@ -60,8 +61,7 @@ const GumboAttribute* Attr(const GumboElement& e, const char* name) {
     return gumbo_get_attribute(&e.attributes, name);
 }
 
-void Walk(const GumboNode* node, Page* page) {
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return;
+void Visit(const GumboNode* node, Page* page) {
     const GumboElement& e = node->v.element;
     switch (e.tag) {
         case GUMBO_TAG_EMBED: {
@@ -113,8 +113,22 @@ void Walk(const GumboNode* node, Page* page) {
         default:
             break;
     }
-    for (unsigned i = 0; i < e.children.length; ++i)
-        Walk(static_cast<const GumboNode*>(e.children.data[i]), page);
+}
+
+// In document order with a stack of its own, so that however deep a page nests its
+// elements the reader's own stack stays flat.
+void Walk(const GumboNode* root, Page* page) {
+    std::vector<const GumboNode*> todo{root};
+    while (!todo.empty()) {
+        const GumboNode* node = todo.back();
+        todo.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+        Visit(node, page);
+        GumboTag tag = node->v.element.tag;
+        if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_TITLE) continue;  // their text is taken whole
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = children.length; i > 0; --i) todo.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
 }
 
 }  // namespace

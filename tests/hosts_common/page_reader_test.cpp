@@ -66,6 +66,20 @@ TEST(PageReader, BrokenMarkupStillReadsAsABrowserWould) {
     EXPECT_TRUE(ParsePage("").elements.empty());
 }
 
+TEST(PageReader, DeeplyNestedElementsAreReadWithoutRunningOutOfStack) {
+    const int depth = 20000;
+    std::string html = "<body>";
+    for (int i = 0; i < depth; ++i) html += "<div>";
+    html += "<object id=deep classid=\"clsid:1\"></object><script for=deep event=\"onConnect()\">x()</script>";
+    for (int i = 0; i < depth; ++i) html += "</div>";
+    host::Page page = ParsePage(html + "</body>");
+    ASSERT_EQ(page.elements.size(), 1u);
+    EXPECT_EQ(page.elements[0].tag, "object");
+    ASSERT_EQ(page.scripts.size(), 1u);
+    EXPECT_EQ(page.scripts[0].forId, "deep");
+    EXPECT_EQ(page.scripts[0].event, "onConnect()");
+}
+
 TEST(PageReader, AMissingFileIsAnErrorWithItsName) {
     host::Page page;
     std::string error;
