@@ -13,4 +13,5 @@ target_sources(qplatform PRIVATE
   win/global_memory.cpp
   win/module.cpp
   win/locale.cpp
-  win/codepage.cpp)
+  win/codepage.cpp
+  win/debug_output.cpp)
