@@ -27,7 +27,6 @@ namespace {
 
 struct Manager {
     std::recursive_mutex mutex;  // callbacks may call back into the manager
-    bool installed = false;
     std::vector<std::unique_ptr<HACMDRIVERID__>> ids;
     std::set<HACMDRIVER__*> drivers;
     std::set<HACMSTREAM__*> streams;
@@ -41,11 +40,6 @@ Manager& M() {
 void SetDriversLocked(const std::vector<Driver*>& drivers) {
     M().ids.clear();
     for (Driver* d : drivers) M().ids.push_back(std::make_unique<HACMDRIVERID__>(HACMDRIVERID__{d}));
-    M().installed = true;
-}
-
-void EnsureInstalled() {
-    if (!M().installed) SetDriversLocked(BuiltinDrivers());
 }
 
 bool LiveId(HACMDRIVERID id) {
@@ -79,7 +73,6 @@ MMRESULT acmDriverEnum(ACMDRIVERENUMCB fnCallback, DWORD_PTR_T dwInstance, DWORD
     if (fnCallback == nullptr) return MMSYSERR_INVALPARAM;
     if (fdwEnum & ~(ACM_DRIVERENUMF_NOLOCAL | ACM_DRIVERENUMF_DISABLED)) return MMSYSERR_INVALFLAG;
     std::lock_guard<std::recursive_mutex> lock(M().mutex);
-    EnsureInstalled();
     std::vector<HACMDRIVERID> ids;
     for (auto& id : M().ids) ids.push_back(id.get());
     for (HACMDRIVERID id : ids) {
@@ -98,7 +91,6 @@ MMRESULT acmDriverOpen(LPHACMDRIVER phad, HACMDRIVERID hadid, DWORD fdwOpen) {
     if (phad == nullptr) return MMSYSERR_INVALPARAM;
     if (fdwOpen != 0) return MMSYSERR_INVALFLAG;
     std::lock_guard<std::recursive_mutex> lock(M().mutex);
-    EnsureInstalled();
     if (!LiveId(hadid)) return MMSYSERR_INVALHANDLE;
     if (!hadid->driver->Enabled()) return MMSYSERR_NOTENABLED;
     if (!hadid->driver->Open()) return MMSYSERR_ERROR;
@@ -121,7 +113,6 @@ MMRESULT acmDriverClose(HACMDRIVER had, DWORD fdwClose) {
 MMRESULT acmMetrics(HACMOBJ hao, UINT uMetric, LPVOID pMetric) {
     if (pMetric == nullptr) return MMSYSERR_INVALPARAM;
     std::lock_guard<std::recursive_mutex> lock(M().mutex);
-    EnsureInstalled();
     std::vector<Driver*> over;
     if (hao == nullptr) {
         for (auto& id : M().ids) over.push_back(id->driver);
@@ -183,7 +174,6 @@ MMRESULT acmStreamOpen(LPHACMSTREAM phas, HACMDRIVER had, LPWAVEFORMATEX pwfxSrc
     const bool query = (fdwOpen & ACM_STREAMOPENF_QUERY) != 0;
     if (!query && phas == nullptr) return MMSYSERR_INVALPARAM;
     std::lock_guard<std::recursive_mutex> lock(M().mutex);
-    EnsureInstalled();
     std::vector<HACMDRIVER> candidates;
     std::vector<std::unique_ptr<HACMDRIVER__>> temporary;  // drivers opened for a null had
     if (had != nullptr) {

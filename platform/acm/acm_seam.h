@@ -1,6 +1,7 @@
 // The seam between the Audio Compression Manager's calls (acm_manager.cpp) and
-// its drivers. The TrueSpeech driver (truespeech/) is installed when the manager
-// is first used; tests put drivers of their own in front of it or instead of it.
+// its drivers. Filled with the system's drivers (BuiltinDrivers: the TrueSpeech
+// driver of truespeech/) at platform start-up; tests install drivers of their own
+// in front of it or instead of it.
 #pragma once
 
 #include <cstdint>

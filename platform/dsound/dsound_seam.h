@@ -1,6 +1,6 @@
 // The seam between DirectSound's buffers (direct_sound.cpp) and the output
-// that takes their bytes. The SDL2 output (sdl/) serves unless another is
-// installed; tests install the manual one (manual/), which they drive.
+// that takes their bytes. Filled with the SDL2 output (sdl/) at platform
+// start-up; tests install the manual one (manual/), which they drive.
 #pragma once
 
 #include <cstdint>
