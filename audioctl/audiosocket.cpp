@@ -149,6 +149,13 @@ int CAudioSocket::GetPcmAvailable() {
     return used;
 }
 
+int CAudioSocket::GetCodedAvailable() {
+    EnterCriticalSection(&m_csRings);
+    const int used = m_pCodedRing ? m_pCodedRing->GetUsed() : 0;
+    LeaveCriticalSection(&m_csRings);
+    return used;
+}
+
 BYTE CAudioSocket::GetSilenceByte() { return m_pPcmFormat && m_pPcmFormat->wBitsPerSample == 8 ? 0x80 : 0; }
 
 void CAudioSocket::PutPcm() { RingWrite(m_pPcmRing, m_pDstBuffer, static_cast<int>(m_streamHeader.cbDstLengthUsed)); }

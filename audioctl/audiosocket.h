@@ -33,6 +33,7 @@ public:
 
     int ReadPcm(void* destination, int length);
     int GetPcmAvailable();
+    int GetCodedAvailable();
     BYTE GetSilenceByte();
     void PutPcm();
 

@@ -133,12 +133,20 @@ void AudioService::Loop() {
             sockaddr_in from{};
             socklen_t length = sizeof from;
             const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (n > 0) HandleCommand(buffer, n, from);
+            if (n > 0) HandleCommand(buffer, n, from.sin_addr.s_addr, from.sin_port);
         }
     }
 }
 
-void AudioService::HandleCommand(const uint8_t* bytes, ssize_t n, const sockaddr_in& from) {
+void AudioService::SendToClientLocked(int fd, const uint8_t* bytes, size_t n) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = clientAddress_;
+    to.sin_port = clientPort_;
+    sendto(fd, bytes, n, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void AudioService::HandleCommand(const uint8_t* bytes, long n, uint32_t fromAddress, uint16_t fromPort) {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint8_t code = bytes[0];
     const uint8_t value = n > 1 ? bytes[1] : 0;
@@ -146,13 +154,14 @@ void AudioService::HandleCommand(const uint8_t* bytes, ssize_t n, const sockaddr
     changed_.notify_all();
     if (settings_.verbose) {
         static const char* kNames[] = {"?", "START", "STOP", "KEEPALIVE", "VOLUME"};
-        std::printf("audio command %s (%u, %u) from port %u, %zd bytes\n", code <= 4 ? kNames[code] : "?", code,
-                    value, ntohs(from.sin_port), n);
+        std::printf("audio command %s (%u, %u) from port %u, %ld bytes\n", code <= 4 ? kNames[code] : "?", code,
+                    value, ntohs(fromPort), n);
         std::fflush(stdout);
     }
     if (n != 5) return;  // commands are exactly 5 bytes
     if (code == kStart) {
-        client_ = from;
+        clientAddress_ = fromAddress;
+        clientPort_ = fromPort;
         streaming_ = true;
         streamStart_ = Now();
         sent_ = 0;
@@ -170,7 +179,7 @@ void AudioService::SendPacketLocked(int fd, uint32_t seq, const uint8_t* payload
     packet_[6] = static_cast<uint8_t>(claimed);
     packet_[7] = static_cast<uint8_t>(claimed >> 8);
     packet_.insert(packet_.end(), payload, payload + size);
-    sendto(fd, packet_.data(), packet_.size(), 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+    SendToClientLocked(fd, packet_.data(), packet_.size());
 }
 
 int AudioService::SendDueLocked(uint64_t now) {
@@ -197,12 +206,12 @@ int AudioService::SendDue() {
 
 void AudioService::Inject(AudioFault fault) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (client_.sin_port == 0) return;  // nobody to send to yet
+    if (clientPort_ == 0) return;  // nobody to send to yet
     uint8_t payload[3000] = {0};
     const uint16_t blockBytes = kBlockBytes;
     switch (fault) {
     case AudioFault::kShort:
-        sendto(fd_, payload, 10, 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+        SendToClientLocked(fd_, payload, 10);
         break;
     case AudioFault::kForeign:
         if (foreignFd_ >= 0) SendPacketLocked(foreignFd_, sent_, BankBlock(0), blockBytes, blockBytes);
@@ -212,7 +221,7 @@ void AudioService::Inject(AudioFault fault) {
         break;
     case AudioFault::kOversize:
         payload[1] = kMarker;
-        sendto(fd_, payload, sizeof payload, 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+        SendToClientLocked(fd_, payload, sizeof payload);
         break;
     case AudioFault::kBadSize:
         SendPacketLocked(fd_, sent_, BankBlock(0), blockBytes, 4 * blockBytes);

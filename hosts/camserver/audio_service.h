@@ -1,12 +1,11 @@
 // The camera server's audio service on UDP 127.0.0.1: AUDIO_CMD_START from a
 // client starts a stream of AUDIO_PACKETs to it at TrueSpeech's real rate
 // (32 bytes every 30 ms), AUDIO_CMD_STOP ends it, keep-alive and volume commands
-// are logged. No TrueSpeech encoder exists here: the payload cycles through a
+// are logged. The header keeps clear of the system's socket headers, so a
+// program on the platform's Windows Sockets may include it. No TrueSpeech encoder exists here: the payload cycles through a
 // fixed bank of 16 pseudo-random 32-byte blocks (TrueSpeech decodes any 32
 // bytes; these decode to noise-like sound). Faults send one odd datagram each.
 #pragma once
-
-#include <netinet/in.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -70,7 +69,8 @@ public:
 
 private:
     void Loop();
-    void HandleCommand(const uint8_t* bytes, ssize_t n, const sockaddr_in& from);
+    void HandleCommand(const uint8_t* bytes, long n, uint32_t fromAddress, uint16_t fromPort);
+    void SendToClientLocked(int fd, const uint8_t* bytes, size_t n);
     int SendDueLocked(uint64_t now);
     void SendPacketLocked(int fd, uint32_t seq, const uint8_t* payload, uint16_t size, uint16_t claimed);
     uint64_t Now() const;
@@ -80,7 +80,8 @@ private:
     mutable std::condition_variable changed_;
     std::vector<AudioCommand> commands_;
     bool streaming_ = false;
-    sockaddr_in client_{};
+    uint32_t clientAddress_ = 0;  // network order; port 0: no client yet
+    uint16_t clientPort_ = 0;
     uint64_t streamStart_ = 0;
     uint32_t sent_ = 0;
     std::vector<uint8_t> packet_;

@@ -1,6 +1,8 @@
 // Multimedia timers: a thread per timer, waiting on the platform clock. Under
-// the manual clock an advance returns only once every timer has run the ticks
-// that became due, so tests see each tick's effects without sleeping.
+// the manual clock a tick becomes due only when the advance reaches this
+// layer's clock listener (so listeners before it, such as a sound device's,
+// have caught up first), and the advance returns once every timer has run the
+// ticks that became due, so tests see each tick's effects without sleeping.
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -31,6 +33,7 @@ struct Timers {
     std::map<UINT, std::shared_ptr<TimerState>> live;
     UINT next_id = 1;
     int listener = 0;
+    uint64_t released = 0;  // manual clock: the time up to which ticks may run
 };
 
 Timers& T() {
@@ -47,9 +50,10 @@ void Run(std::shared_ptr<TimerState> s) {
     t_current_timer = s->id;
     std::unique_lock<std::mutex> lock(T().mutex);
     while (!s->cancelled) {
-        const uint64_t now = qplatform::NowMs();
+        const bool manual = qplatform::IsManualClock();
+        const uint64_t now = manual ? std::min(qplatform::NowMs(), T().released) : qplatform::NowMs();
         if (now < s->due) {
-            if (qplatform::IsManualClock()) T().changed.wait(lock);
+            if (manual) T().changed.wait(lock);
             else T().changed.wait_for(lock, std::chrono::milliseconds(s->due - now));
             continue;
         }
@@ -66,6 +70,7 @@ void Run(std::shared_ptr<TimerState> s) {
 
 void OnClockMoved() {
     std::unique_lock<std::mutex> lock(T().mutex);
+    T().released = qplatform::NowMs();
     T().changed.notify_all();
     if (!qplatform::IsManualClock()) return;
     // A tick's own advance of the clock must not wait for itself.
@@ -86,7 +91,10 @@ MMRESULT timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK fptc, DWORD_PTR_T dwUser
     s->callback = fptc;
     s->user = dwUser;
     std::lock_guard<std::mutex> lock(T().mutex);
-    if (T().listener == 0) T().listener = qplatform::AddClockListener(OnClockMoved);
+    if (T().listener == 0) {
+        T().listener = qplatform::AddClockListener(OnClockMoved);
+        T().released = qplatform::NowMs();
+    }
     s->id = T().next_id++;
     if (T().next_id == 0) T().next_id = 1;
     s->due = qplatform::NowMs() + uDelay;
