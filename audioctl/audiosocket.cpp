@@ -102,9 +102,13 @@ void CAudioSocket::OnReceive(int) {
     // A datagram too long for the buffer still names its sender: a stranger's is ignored too.
     const bool named = n != SOCKET_ERROR || GetLastError() == WSAEMSGSIZE;
     if (named && !IsServer(m_strSender)) return;
+    HandleDatagram(m_receiveBuffer, n);
+}
+
+void CAudioSocket::HandleDatagram(const BYTE* data, int n) {
     if (n <= 0) StopReceive();
     AudioPacketView packet;
-    switch (CheckAudioPacket(m_receiveBuffer, n, &packet)) {
+    switch (CheckAudioPacket(data, n, &packet)) {
     case AudioPacketCheck::kTooShort:
         m_strStatus = "Too Short Audio Data";
         return;

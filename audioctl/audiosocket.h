@@ -30,6 +30,9 @@ public:
     void StartReceive();
     void StopReceive();
     void OnReceive(int nErrorCode) override;
+    // The checks of one datagram received from the server: n bytes, or n <= 0 for a
+    // receive that failed or brought nothing.
+    void HandleDatagram(const BYTE* data, int n);
 
     int ReadPcm(void* destination, int length);
     int GetPcmAvailable();

@@ -34,6 +34,13 @@ std::vector<uint8_t> ManualOutput::Consume(uint32_t bytes) {
     return out;
 }
 
+void ManualOutput::Advance(uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sources_.empty()) return;
+    if (scratch_.size() < bytes) scratch_.resize(bytes);
+    sources_.back()->Pull(scratch_.data(), bytes);
+}
+
 std::vector<uint8_t> ManualOutput::Played() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return played_;

@@ -22,6 +22,8 @@ public:
     // Plays bytes of the newest open stream: its buffer's play cursor moves on by
     // them (when it is playing). Returns what was played.
     std::vector<uint8_t> Consume(uint32_t bytes);
+    // Plays bytes without keeping them (for long runs): nothing is allocated once warm.
+    void Advance(uint32_t bytes);
     // Everything played so far, across streams.
     std::vector<uint8_t> Played() const;
     int OpenStreams() const;
@@ -32,6 +34,7 @@ private:
     bool available_ = true;
     std::vector<Source*> sources_;
     std::vector<uint8_t> played_;
+    std::vector<uint8_t> scratch_;
 };
 
 }  // namespace qplatform::dsound
