@@ -14,6 +14,8 @@ class CSocketWnd : public CWnd {
 public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_SOCKET_NOTIFY) {
+            // A handler may close the thread's last socket, which deletes this window:
+            // nothing of it is touched after the call.
             CAsyncSocket::DoCallBack(wParam, lParam);
             return 0;
         }
