@@ -1,52 +1,22 @@
 // One player tick (decode 4 TrueSpeech blocks, 1920 bytes of PCM, into the looping
 // sound buffer) and one conversion pass of 100 coded bytes, each against libavcodec's
-// own decoding of the same blocks. Allocations (malloc and friends: ours through
-// operator new, and libavcodec's) are counted per iteration; not under the
-// sanitizers, whose allocator this would bypass.
+// own decoding of the same blocks, with the allocations per iteration (ours and
+// libavcodec's, allocation_count.h).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 }
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "allocation_count.h"
 #include "audioctl/audioplayer.h"
 #include "dsound/manual/manual_output.h"
 #include "win/win.h"
-
-// ---- allocation counting ----
-static std::atomic<uint64_t> g_mallocs{0};
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void* malloc(size_t n) {
-    ++g_mallocs;
-    return __libc_malloc(n);
-}
-void* calloc(size_t a, size_t b) {
-    ++g_mallocs;
-    return __libc_calloc(a, b);
-}
-void* realloc(void* p, size_t n) {
-    ++g_mallocs;
-    return __libc_realloc(p, n);
-}
-int posix_memalign(void** out, size_t align, size_t n) {
-    ++g_mallocs;
-    *out = __libc_memalign(align, n);
-    return *out ? 0 : ENOMEM;
-}
-}
-#endif
 
 namespace {
 
@@ -74,9 +44,9 @@ std::vector<uint8_t> Packet(uint32_t seq, const std::vector<uint8_t>& payload) {
 
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
-void Counters(benchmark::State& state, uint64_t mallocs) {
+void Counters(benchmark::State& state, long before) {
     state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(g_mallocs - mallocs), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(static_cast<double>(quelix_bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 // The player as it runs: no server (nothing is sent), a manual output whose play
@@ -103,14 +73,14 @@ void BM_PlayerTick(benchmark::State& state) {
         player.OnTimerTick();
         output.Advance(1920);
     }
-    const uint64_t mallocs = g_mallocs;
+    const long before = quelix_bench::AllocationCount();
     for (auto _ : state) {
         socket->HandleDatagram(packet.data(), static_cast<int>(packet.size()));
         socket->StartReceive();
         player.OnTimerTick();
         output.Advance(1920);
     }
-    Counters(state, mallocs);
+    Counters(state, before);
     player.Close();
     device.Release();
     DestroyWindow(hwnd);
@@ -131,7 +101,7 @@ void BM_Convert100(benchmark::State& state) {
         socket.StartReceive();
         socket.HandleDatagram(next.data(), static_cast<int>(next.size()));
     }
-    const uint64_t mallocs = g_mallocs;
+    const long before = quelix_bench::AllocationCount();
     for (auto _ : state) {
         socket.DecodePending();
         state.PauseTiming();
@@ -140,7 +110,7 @@ void BM_Convert100(benchmark::State& state) {
         socket.HandleDatagram(next.data(), static_cast<int>(next.size()));
         state.ResumeTiming();
     }
-    Counters(state, mallocs);
+    Counters(state, before);
 }
 
 // The bare work: libavcodec decoding the same number of blocks into a buffer.
@@ -166,12 +136,12 @@ void BM_LibavDecode(benchmark::State& state) {
         }
     };
     for (int i = 0; i < 20; ++i) once();
-    const uint64_t mallocs = g_mallocs;
+    const long before = quelix_bench::AllocationCount();
     for (auto _ : state) {
         once();
         benchmark::DoNotOptimize(out.data());
     }
-    Counters(state, mallocs);
+    Counters(state, before);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&ctx);
