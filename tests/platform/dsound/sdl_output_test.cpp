@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -66,8 +67,11 @@ TEST(SdlOutputTest, TheDiskDriverCapturesWhatThePlayCursorPassesAsTheClockMoves)
 
     const std::vector<uint8_t> captured = ReadFile(path);
     std::remove(path.c_str());
-    ASSERT_GE(captured.size(), 2400u);
-    for (size_t i = 0; i < 2400; ++i) ASSERT_EQ(captured[i], (i % 1600) % 251 + 1) << i;
+    // SDL writes a little silence of its own while it opens the device, before it asks for
+    // bytes; from the first byte of the buffer on, the file holds what the cursor passed.
+    const auto start = std::find_if(captured.begin(), captured.end(), [](uint8_t b) { return b != 0; });
+    ASSERT_GE(captured.end() - start, 2400);
+    for (size_t i = 0; i < 2400; ++i) ASSERT_EQ(start[static_cast<long>(i)], (i % 1600) % 251 + 1) << i;
 }
 
 TEST(SdlOutputTest, WithoutAWorkingDriverThereIsNoDirectSound) {
