@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "acm/acm_seam.h"
 #include "desktop/headless/headless_desktop.h"
+#include "dsound/dsound_seam.h"
 #include "win/paint_seam.h"
 #include "winsock/socket_seam.h"
 
@@ -14,6 +16,8 @@ void StartPlatform() {
         SetPaintSeam(GdiPaintBackend());
         winsock::SetSocketSeam(BsdSocketBackend());
         SetDefaultDesktop(&GetHeadlessDesktop());
+        acm::InstallDrivers(acm::BuiltinDrivers());
+        dsound::InstallOutput(&dsound::SdlOutput());
     });
 }
 

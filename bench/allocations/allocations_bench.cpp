@@ -1,8 +1,7 @@
-// Heap allocations per unit of steady-state work, counted by a malloc hook in this program:
+// Heap allocations per unit of steady-state work (allocation_count.h):
 // the message loop per posted message and per socket read, the paint of one shown frame,
 // and one frame decode. Counter allocs is the count per iteration once warmed up.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <cmath>
@@ -11,53 +10,12 @@
 #include <vector>
 
 #include "adv1_encoder.h"
+#include "allocation_count.h"
 #include "dud6ive.h"
 #include "gdi/gdi.h"
 #include "loopback_peer.h"
 #include "win/loop_seam.h"
 #include "winsock/winsock.h"
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Every allocation of the process goes through these (operator new calls malloc).
-extern "C" {
-void* malloc(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-void* calloc(size_t n, size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-void* aligned_alloc(size_t alignment, size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(alignment, n);
-}
-void* memalign(size_t alignment, size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(alignment, n);
-}
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    *out = __libc_memalign(alignment, n);
-    return *out ? 0 : ENOMEM;
-}
-void free(void* p) { __libc_free(p); }
-}
 
 namespace {
 
@@ -67,9 +25,9 @@ constexpr int kWarmUp = 2000;
 template <class F>
 void CountAllocations(benchmark::State& state, F work) {
     for (int i = 0; i < kWarmUp; ++i) work();
-    long before = g_allocations.load();
+    long before = quelix_bench::AllocationCount();
     for (auto _ : state) work();
-    state.counters["allocs"] = (double)(g_allocations.load() - before) / (double)state.iterations();
+    state.counters["allocs"] = (double)(quelix_bench::AllocationCount() - before) / (double)state.iterations();
 }
 
 constexpr UINT WM_BENCH = WM_USER + 7;
@@ -226,9 +184,9 @@ void BM_DecodeOneFrame(benchmark::State& state) {
     DUD6HANDLE handle = init_decompress601();
     DecompressParams params{handle, in, frame.data(), out, pixels.data(), nullptr};
     for (int i = 0; i < 20; ++i) decompress601_ex(&params);
-    long before = g_allocations.load();
+    long before = quelix_bench::AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(decompress601_ex(&params));
-    state.counters["allocs"] = (double)(g_allocations.load() - before) / (double)state.iterations();
+    state.counters["allocs"] = (double)(quelix_bench::AllocationCount() - before) / (double)state.iterations();
     finalize_decompress601(handle);
 }
 

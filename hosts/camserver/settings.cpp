@@ -48,6 +48,10 @@ const Setting kSettings[] = {
      "TCP port (default 8839); 0 picks a free port. The port in use is printed\n"
      "as \"camserver listening on 127.0.0.1:N\".",
      [](Parse& p, const std::string&, int v) { p.s->port = static_cast<uint16_t>(v); return true; }},
+    {"--audio-port", "N", 0, 65535, true,
+     "UDP port of the audio service (default 8839); 0 picks a free port. The port\n"
+     "in use is printed as \"camserver audio on 127.0.0.1:N\".",
+     [](Parse& p, const std::string&, int v) { p.s->audioPort = static_cast<uint16_t>(v); return true; }},
     {"--version-byte", "N", 0, 255, true,
      "protocol version byte of every response (default 0x12 = 1.2; 0x prefix\n"
      "for hex)",
@@ -216,7 +220,17 @@ Commands on standard input, one per line, for failure tests:
   damaged-frame   the next frame answer has a damaged payload
   bad-resolution  the next frame answer announces resolution code 6
   garbage         the next frame answer is 256 bytes of noise, no response
+  audio-short     a 10-byte datagram to the audio client
+  audio-foreign   an audio packet from 127.0.0.2 instead of the service's address
+  audio-disorder  the last audio packet's sequence number again
+  audio-oversize  a 3000-byte datagram (more than the client's 2048-byte buffer)
+  audio-bad-size  an audio packet whose size field claims more than it carries
   quit            stop the server
+
+The audio service answers AUDIO_CMD_START with a stream of audio packets at TrueSpeech's real rate
+(two 32-byte blocks every 60 ms) until AUDIO_CMD_STOP. No TrueSpeech encoder exists here: the
+blocks cycle through a fixed bank of 16 pseudo-random 32-byte blocks, which decode to noise.
+Keep-alive and volume commands are logged (printed with --verbose).
 )";
     return out;
 }

@@ -15,6 +15,7 @@ enum class PtzForm { kAuto, kShort, kLong };
 
 struct Settings {
     uint16_t port = 8839;       // 0: any free port (Port() tells which)
+    uint16_t audioPort = 8839;  // UDP port of the audio service; 0: any free port
     uint8_t version = 0x12;     // version byte of every response header
     bool pal = false;
     bool vitc = true;           // frames open with a VitcInfo block

@@ -11,4 +11,5 @@
 #include "mfc/message_map.h"
 #include "mfc/module_state.h"
 #include "mfc/object.h"
+#include "mfc/socket.h"
 #include "mfc/wnd.h"

@@ -3,6 +3,7 @@
 // unload), the count of live objects and locks, and Windows Sockets start-up.
 #pragma once
 
+#include "mfc/socket.h"  // AfxSocketInit
 #include "mfc/cstring.h"
 #include "mfc/wnd.h"
 
@@ -34,6 +35,3 @@ void AfxOleLockApp();
 void AfxOleUnlockApp();
 LONG AfxOleObjectCount();
 
-// Starts Windows Sockets for the module (version 1.1 or later); FALSE when it cannot.
-struct WSADATA;
-BOOL AfxSocketInit(WSADATA* lpwsaData = nullptr);

@@ -14,4 +14,5 @@ target_sources(qplatform PRIVATE
   win/module.cpp
   win/locale.cpp
   win/codepage.cpp
-  win/library.cpp)
+  win/library.cpp
+  win/debug_output.cpp)

@@ -21,6 +21,12 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
 LONG InterlockedIncrement(volatile LONG* target);
 LONG InterlockedDecrement(volatile LONG* target);
 
+// ---- debug output ----
+// Hands the text to the installed debug output (qplatform::SetDebugOutput); without one it goes nowhere,
+// as without a debugger.
+void OutputDebugStringA(LPCSTR text);
+#define OutputDebugString OutputDebugStringA
+
 // ---- global memory ----
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002

@@ -260,6 +260,17 @@ bool IsHostName(const char* name) {
 
 // ---- the seam ----
 
+// Every receive, a peek included, lets the next FD_READ through.
+void EnableRead(uintptr_t handle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (Socket* s = Find(handle)) {
+        if (!s->read_enabled) {
+            s->read_enabled = true;
+            UpdateWatch(handle, *s);
+        }
+    }
+}
+
 int CreateSocket(Kind kind, uintptr_t* handle) {
     const int fd = ::socket(AF_INET, (kind == Kind::Stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
     if (fd < 0) return ErrnoToWsa(errno);
@@ -333,18 +344,57 @@ int ReceiveBytes(uintptr_t handle, void* buf, int len, bool peek, int* received)
     if (len < 0) return 10014;
     const ssize_t n = ::recv(fd, buf, static_cast<size_t>(len), peek ? MSG_PEEK : 0);
     const int err = n < 0 ? errno : 0;
-    {
-        // Every recv, a peek included, lets the next FD_READ through.
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (Socket* s = Find(handle)) {
-            if (!s->read_enabled) {
-                s->read_enabled = true;
-                UpdateWatch(handle, *s);
-            }
-        }
-    }
+    EnableRead(handle);
     if (n < 0) return ErrnoToWsa(err);
     *received = static_cast<int>(n);
+    return 0;
+}
+
+int SendBytesTo(uintptr_t handle, const void* buf, int len, uint32_t address, uint16_t port, int* sent) {
+    int fd;
+    if (int err = FdOf(handle, &fd)) return err;
+    if (len < 0) return 10014;
+    sockaddr_in sa;
+    FillAddress(&sa, address, port);
+    const ssize_t n = ::sendto(fd, buf, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT,
+                               reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    if (n < 0) return ErrnoToWsa(errno);
+    *sent = static_cast<int>(n);
+    return 0;
+}
+
+int ReceiveBytesFrom(uintptr_t handle, void* buf, int len, int* received, uint32_t* address, uint16_t* port) {
+    int fd;
+    if (int err = FdOf(handle, &fd)) return err;
+    if (len < 0) return 10014;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    socklen_t salen = sizeof sa;
+    // MSG_TRUNC gives the datagram's whole length, so a cut one can be told apart.
+    const ssize_t n =
+        ::recvfrom(fd, buf, static_cast<size_t>(len), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &salen);
+    const int err = n < 0 ? errno : 0;
+    EnableRead(handle);
+    if (n < 0) return ErrnoToWsa(err);
+    *address = sa.sin_addr.s_addr;
+    *port = sa.sin_port;
+    if (n > len) {
+        *received = len;
+        return 10040;  // WSAEMSGSIZE
+    }
+    *received = static_cast<int>(n);
+    return 0;
+}
+
+int LocalAddress(uintptr_t handle, uint32_t* address, uint16_t* port) {
+    int fd;
+    if (int err = FdOf(handle, &fd)) return err;
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    socklen_t salen = sizeof sa;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &salen) != 0) return ErrnoToWsa(errno);
+    *address = sa.sin_addr.s_addr;
+    *port = sa.sin_port;
     return 0;
 }
 
@@ -428,6 +478,9 @@ qplatform::winsock::SocketSeam qplatform::BsdSocketBackend() {
     seam.ConnectSocket = &winsock::ConnectSocket;
     seam.SendBytes = &winsock::SendBytes;
     seam.ReceiveBytes = &winsock::ReceiveBytes;
+    seam.SendBytesTo = &winsock::SendBytesTo;
+    seam.ReceiveBytesFrom = &winsock::ReceiveBytesFrom;
+    seam.LocalAddress = &winsock::LocalAddress;
     seam.CloseSocket = &winsock::CloseSocket;
     seam.SelectEvents = &winsock::SelectEvents;
     seam.ParseDotted = &winsock::ParseDotted;

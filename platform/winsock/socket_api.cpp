@@ -60,6 +60,17 @@ bool TakeAddress(const sockaddr* name, int namelen, uint32_t* address, uint16_t*
     return true;
 }
 
+// Fills a caller's sockaddr_in, when there is one.
+void GiveAddress(sockaddr* name, int* namelen, uint32_t address, uint16_t port) {
+    if (name == nullptr) return;
+    sockaddr_in* in = reinterpret_cast<sockaddr_in*>(name);
+    std::memset(in, 0, sizeof *in);
+    in->sin_family = AF_INET;
+    in->sin_port = port;
+    in->sin_addr.s_addr = address;
+    *namelen = sizeof(sockaddr_in);
+}
+
 struct HostRecord {
     std::string name;
     std::vector<in_addr> addresses;
@@ -188,6 +199,40 @@ int recv(SOCKET s, char* buf, int len, int flags) {
     int received = 0;
     if (int err = ws::Sockets().ReceiveBytes(s, buf, len, flags == MSG_PEEK, &received)) return Result(err);
     return received;
+}
+
+int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
+    if (flags != 0) return Result(WSAEOPNOTSUPP);
+    if (buf == nullptr && len > 0) return Result(WSAEFAULT);
+    uint32_t address;
+    uint16_t port;
+    if (!TakeAddress(to, tolen, &address, &port)) return SOCKET_ERROR;
+    int sent = 0;
+    if (int err = ws::Sockets().SendBytesTo(s, buf, len, address, port, &sent)) return Result(err);
+    return sent;
+}
+
+int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen) {
+    if (flags != 0) return Result(WSAEOPNOTSUPP);
+    if ((buf == nullptr && len > 0) || (from != nullptr && (fromlen == nullptr || *fromlen < 16)))
+        return Result(WSAEFAULT);
+    int received = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    const int err = ws::Sockets().ReceiveBytesFrom(s, buf, len, &received, &address, &port);
+    if (err == 0 || err == WSAEMSGSIZE) GiveAddress(from, fromlen, address, port);
+    if (err) return Result(err);
+    return received;
+}
+
+int getsockname(SOCKET s, sockaddr* name, int* namelen) {
+    if (name == nullptr || namelen == nullptr || *namelen < static_cast<int>(sizeof(sockaddr_in)))
+        return Result(WSAEFAULT);
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (int err = ws::Sockets().LocalAddress(s, &address, &port)) return Result(err);
+    GiveAddress(name, namelen, address, port);
+    return 0;
 }
 
 int closesocket(SOCKET s) { return Result(ws::Sockets().CloseSocket(s)); }

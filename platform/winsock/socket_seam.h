@@ -27,6 +27,13 @@ struct SocketSeam {
     int (*ConnectSocket)(uintptr_t handle, uint32_t address, uint16_t port) = nullptr;
     int (*SendBytes)(uintptr_t handle, const void* buf, int len, int* sent) = nullptr;
     int (*ReceiveBytes)(uintptr_t handle, void* buf, int len, bool peek, int* received) = nullptr;
+    // One datagram to / from an address. A datagram longer than len fills buf, sets
+    // *received to len and returns WSAEMSGSIZE, with the sender filled in.
+    int (*SendBytesTo)(uintptr_t handle, const void* buf, int len, uint32_t address, uint16_t port,
+                       int* sent) = nullptr;
+    int (*ReceiveBytesFrom)(uintptr_t handle, void* buf, int len, int* received, uint32_t* address,
+                            uint16_t* port) = nullptr;
+    int (*LocalAddress)(uintptr_t handle, uint32_t* address, uint16_t* port) = nullptr;
     int (*CloseSocket)(uintptr_t handle) = nullptr;
     int (*SelectEvents)(uintptr_t handle, HWND hwnd, UINT msg, long events) = nullptr;
 

@@ -100,6 +100,12 @@ int send(SOCKET s, const char* buf, int len, int flags);
 // flags 0 or MSG_PEEK. 0 once the peer has closed and everything was read.
 int recv(SOCKET s, char* buf, int len, int flags);
 int closesocket(SOCKET s);
+// Datagrams: one datagram per call. A datagram longer than len fills buf and
+// fails with WSAEMSGSIZE; the sender is filled in all the same.
+int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen);
+int recvfrom(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromlen);
+// The local address and port a socket is bound to.
+int getsockname(SOCKET s, sockaddr* name, int* namelen);
 
 // ---- notifications ----
 #define FD_READ 0x01

@@ -54,6 +54,24 @@ private:
     uint16_t port_ = 0;
 };
 
+// A UDP endpoint on a loopback address (127.0.0.1, or 127.0.0.2 to be a stranger).
+class UdpPeer {
+public:
+    explicit UdpPeer(const char* address = "127.0.0.1");
+    ~UdpPeer();
+    UdpPeer(const UdpPeer&) = delete;
+    UdpPeer& operator=(const UdpPeer&) = delete;
+
+    uint16_t Port() const { return port_; }
+    bool SendTo(uint16_t port, const std::vector<uint8_t>& bytes);
+    // The next datagram (waiting up to timeout_ms); empty when none came. *from_port: its sender's port.
+    std::vector<uint8_t> Receive(int timeout_ms = 5000, uint16_t* from_port = nullptr);
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
 // Runs the thread's message loop until done() holds or timeout_ms of real time
 // passed (socket events need real time; nothing here measures it). Returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);

@@ -1,0 +1,2 @@
+target_sources(qplatform PRIVATE
+  mmtimer/timer_thread.cpp)
