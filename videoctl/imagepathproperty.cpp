@@ -1,0 +1,3 @@
+#include "videoctl/imagepathproperty.h"
+
+void CImagePathProperty::ResetData() { CDataPathProperty::ResetData(); }

@@ -1,0 +1,321 @@
+// Painting through the off-screen bitmap and the frame road: one response (or the
+// last URL image) read, acted on, decoded under the module's lock, cropped, turned,
+// stretched and given its overlay.
+#include <cstdio>
+#include <cstring>
+
+#include "res/quelix_resource.h"
+#include "videoctl/ctl_texts.h"
+#include "videoctl/quelix.h"
+#include "videoctl/quelixctl.h"
+#include "view/common/view_texts.h"
+
+namespace {
+// The read half's answer when the frame goes on to the decoder.
+constexpr int kDecodeFrame = 1000;
+}  // namespace
+
+void CQuelixCtrl::OnDraw(CDC* pdc, const CRect& rcBounds, const CRect&) {
+    CDC memDC;
+    if (!memDC.CreateCompatibleDC(pdc)) return;
+    if (!m_pOffscreen) return;
+    CBitmap* pOldBitmap = memDC.SelectObject(m_pOffscreen);
+    StatusTextRow row;
+    if (m_pClient && m_pClient->m_bConnected) {
+        if (m_bQboxDrawing && m_bQboxDragging) {
+            if (m_rcRubberBand.left != -1 && m_rcRubberBand.top != -1) DrawRubberBand(pdc, m_rcRubberBand);
+            m_rcRubberBand = m_rcQbox;
+            m_rcRubberBand.NormalizeRect();
+            DrawRubberBand(pdc, m_rcRubberBand);
+            memDC.SelectObject(pOldBitmap);
+            return;
+        }
+        const int result = DecodeAndDraw(&memDC, FALSE);
+        if (StatusRowForResult(result, &row) && (result != STATUS_UNAUTHORIZED_USER || m_nAuthRequired > 16))
+            DrawStatusText(&memDC, rcBounds, StatusText(row, m_nLanguage));
+    } else if (m_pClient) {
+        DrawStatusText(&memDC, rcBounds,
+                       StatusText(m_pClient->m_nSocketErrors < 3 ? ST_NOT_CONNECTED : ST_CONNECTION_FAILED, m_nLanguage));
+    } else if (m_bUrlImage) {
+        const int result = DecodeAndDraw(&memDC, TRUE);
+        if (StatusRowForResult(result, &row)) DrawStatusText(&memDC, rcBounds, StatusText(row, m_nLanguage));
+    } else if (m_nLoadingCount < 1) {
+        DrawStatusText(&memDC, rcBounds, StatusText(ST_LOADING, m_nLanguage));
+        ++m_nLoadingCount;
+    }
+    pdc->BitBlt(rcBounds.left, rcBounds.top, rcBounds.Width(), rcBounds.Height(), &memDC, rcBounds.left,
+                rcBounds.top, SRCCOPY);
+    memDC.SelectObject(pOldBitmap);
+}
+
+int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
+    const int result = bUrlImage ? ReadUrlImage() : ReadLiveFrame();
+    if (result != kDecodeFrame) return result;
+    return DecodeFrame(pDC);
+}
+
+int CQuelixCtrl::ReadUrlImage() {
+    // The image comes from outside: a short one is not read past its end.
+    if (m_nFrameLength < QLX_HEADER_SIZE) return STATUS_NONE;
+    std::memcpy(&m_qlxHeader, m_recvBuf, QLX_HEADER_SIZE);
+    switch (m_qlxHeader.file.bfReserved2) {
+    case 1: return STATUS_NO_VIDEO_INPUT;
+    case 2: return STATUS_UNAUTHORIZED_IP;
+    case 3: return STATUS_CHANNEL_DISABLED;
+    case 64: return STATUS_UNAUTHORIZED_USER;
+    default: break;
+    }
+    const DWORD dataBytes = m_qlxHeader.info.biSizeImage;
+    if (dataBytes == 0) return STATUS_NONE;
+    const BYTE* data = m_recvBuf + QLX_HEADER_SIZE;
+    VitcInfo vitc;
+    if (!GetVitcInfo(data, m_nFrameLength - QLX_HEADER_SIZE, &vitc)) {
+        SetStatusText(CtlText(CT_BAD_VITC, m_nLanguage));
+        return STATUS_BAD_VITC;
+    }
+    // The decoder must not read past the image that was delivered.
+    if (dataBytes > (DWORD)(m_nFrameLength - QLX_HEADER_SIZE)) return STATUS_NONE;
+    const FrameFlags frame = ReadFrameFlags(vitc.ImageFlags, vitc.ImageFlags2);
+    m_imgResolution = (short)frame.resolution;
+    if (frame.resolution > 4) {
+        SetStatusText(CtlText(CT_BAD_RESOLUTION, m_nLanguage));
+        return STATUS_EMPTY_FRAME;
+    }
+    m_bFrameHasTime = 1;
+    m_nFrameTime = vitc.nTime;
+    m_nFrameMilliseconds = vitc.nMilliseconds;
+    m_nFrameResolution = frame.resolution;
+    m_bPal = frame.pal;
+    m_bPanTiltPresent = frame.panTiltPresent;
+    m_bZoomPresent = frame.zoomPresent;
+    m_nRotation = frame.rotation;
+    m_bEncrypted = frame.encrypted;
+    m_nChannel = frame.channel;
+    m_decompress.lpInput = data;
+    return kDecodeFrame;
+}
+
+int CQuelixCtrl::ReadLiveFrame() {
+    if (!m_pClient) return STATUS_NONE;
+    ResMsg msg;
+    const int n = m_pClient->ReadFrame(&msg, m_recvBuf, MAX_RECV_SIZE);
+    if (n < 0) return STATUS_NONE;
+    m_lastHeader = msg.header;
+    const uint8_t version = VersionByte(msg.header.nMajorVersion, msg.header.nMinorVersion);
+
+    if (!m_bVersionAccepted) {
+        const VersionCheck check = CheckServerVersion(version);
+        if (check == VersionCheck::kRefused) {
+            Stop();
+            if (!m_bVersionMsgShown) {
+                char text[256];
+                std::snprintf(text, sizeof text, "%s v%d.%d.", CtlText(CT_VERSION_MISMATCH, m_nLanguage),
+                              msg.header.nMajorVersion, msg.header.nMinorVersion);
+                AfxMessageBox(text, MB_OK);
+                m_bVersionMsgShown = 1;
+            }
+            return STATUS_VERSION_MISMATCH;
+        }
+        if (check == VersionCheck::kOlder) m_bOlderServer = 1;
+        m_bVersionAccepted = 1;
+    }
+
+    switch (msg.header.nType) {
+    case RES_NO_VIDEO_INPUT:
+    case RES_UNAUTHORIZED_IP:
+    case RES_SERVER_FULL:
+    case RES_CHANNEL_DISABLED:
+        return msg.header.nType;
+    case RES_AUTH_REQUIRED:
+        ++m_nAuthRequired;
+        if (m_bAuthSent) return STATUS_UNAUTHORIZED_USER;
+        m_pClient->ReqAuth(m_strUser, m_strPassword);
+        m_pClient->ReqParameters();
+        m_bAuthSent = 1;
+        return STATUS_NONE;
+    case RES_NO_VIDEO_RIGHT:
+        ShowMessage(IDS_CTL_NO_VIDEO_RIGHT);
+        return STATUS_NONE;
+    case RES_NO_PTZ_RIGHT:
+        ShowMessage(IDS_CTL_NO_PTZ_RIGHT);
+        return STATUS_NONE;
+    case RES_PARAMETERS:
+        OnParameters(msg);
+        return STATUS_NONE;
+    default:
+        break;
+    }
+    if (n == 0) return STATUS_EMPTY_FRAME;
+
+    uint8_t flags = msg.header.ImageFlags;
+    uint8_t flags2 = msg.header.ImageFlags2;
+    VitcInfo vitc{};
+    const bool hasVitc = GetVitcInfo(m_recvBuf, n, nullptr);
+    if (hasVitc) {
+        // Servers up to 1.x put the frame's flags only in the header.
+        if (version < 0x20) {
+            m_recvBuf[14] = flags;
+            m_recvBuf[15] = flags2;
+        }
+        std::memcpy(&vitc, m_recvBuf, sizeof vitc);
+        flags = vitc.ImageFlags;
+        flags2 = vitc.ImageFlags2;
+    }
+    const FrameFlags frame = ReadFrameFlags(flags, flags2);
+    if (frame.resolution > 4) {
+        SetStatusText(CtlText(CT_BAD_RESOLUTION, m_nLanguage));
+        return STATUS_BAD_RESOLUTION;
+    }
+    m_bFrameHasTime = hasVitc;
+    if (hasVitc) {
+        m_nFrameTime = vitc.nTime;
+        m_nFrameMilliseconds = vitc.nMilliseconds;
+    }
+    m_nFrameResolution = frame.resolution;
+    m_bPal = frame.pal;
+    m_bPanTiltPresent = frame.panTiltPresent;
+    m_bZoomPresent = frame.zoomPresent;
+    m_nRotation = frame.rotation;
+    m_bEncrypted = frame.encrypted;
+    m_nChannel = frame.channel;
+    if (!hasVitc && !(flags & IMG_VALID)) {
+        SetStatusText(CtlText(CT_BAD_VITC, m_nLanguage));
+        return STATUS_BAD_VITC;
+    }
+
+    m_nFrameLength = n;
+    m_qlxHeader.file.bfSize = (DWORD)(n + QLX_HEADER_SIZE);
+    m_qlxHeader.info.biSizeImage = (DWORD)n;
+    m_qlxHeader.file.bfReserved1 = 0;
+    m_qlxHeader.file.bfReserved2 = 0;
+    ResolutionSize size{};
+    GetFrameSize(flags, &size);
+    m_qlxHeader.info.biWidth = size.nWidth;
+    m_qlxHeader.info.biHeight = size.nHeight;
+    m_decompress.lpInput = m_recvBuf;
+    return kDecodeFrame;
+}
+
+int CQuelixCtrl::DecodeFrame(CDC* pDC) {
+    m_decompress.lpbiInput = &m_qlxHeader.info;
+    m_decompress.lpbiOutput = &m_decodedHeader.info;
+    m_decompress.lpOutput = m_decodeBuf + PICTURE_PIXELS_OFFSET;
+    m_decompress.lpszKey = nullptr;
+
+    if (m_bEncrypted) {
+        if (!m_bPinAsked) {
+            m_bPinAsked = 1;
+            Stop();
+            if (m_bJapanese)
+                m_encKeyDlgJp.DoModal();
+            else
+                m_encKeyDlg.DoModal();
+            Play();
+        }
+        const int accepted = m_bJapanese ? m_encKeyDlgJp.m_bAccepted : m_encKeyDlg.m_bAccepted;
+        if (!accepted) return STATUS_ENCRYPTED;
+        m_decompress.lpszKey = m_bJapanese ? (LPCSTR)m_encKeyDlgJp.m_strPin : (LPCSTR)m_encKeyDlg.m_strPin;
+    }
+
+    if (Decompress(&m_decompress) != 0) return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
+
+    m_decodedHeader.file.bfSize = m_decodedHeader.info.biSizeImage + PICTURE_PIXELS_OFFSET;
+    m_qlxHeader.decodedTag[0] = 'B';
+    m_qlxHeader.decodedTag[1] = 'M';
+    m_qlxHeader.decodedTag[2] = (uint8_t)(m_decodedHeader.file.bfSize & 0xFF);
+    m_qlxHeader.decodedTag[3] = (uint8_t)((m_decodedHeader.file.bfSize >> 8) & 0xFF);
+    WriteFileHeader(m_decodeBuf, m_decodedHeader.file);
+    WriteInfoHeader(m_decodeBuf, m_decodedHeader.info);
+    std::memcpy(m_decodeBuf + PICTURE_INFO_OFFSET + sizeof(BITMAPINFOHEADER), m_decodedHeader.extra,
+                sizeof m_decodedHeader.extra);
+
+    if (m_bPal) CropPalToNtsc(m_nFrameResolution, m_decodeBuf);
+    const BITMAPINFOHEADER decoded = ReadInfoHeader(m_decodeBuf);
+    m_nImageWidth = decoded.biWidth;
+    m_nImageHeight = decoded.biHeight;
+    static constexpr int kAngles[4] = {0, 90, 180, 270};
+    if (m_nRotation) RotateImage(kAngles[m_nRotation]);
+
+    const BITMAPINFOHEADER turned = ReadInfoHeader(m_decodeBuf);
+    SIZE display = DisplaySize(turned.biWidth, turned.biHeight, m_imgExpand, m_nRotation);
+    if (m_bFixedSize) {
+        display.cx = m_nFixedWidth;
+        display.cy = m_nFixedHeight;
+    } else {
+        ResizeWindow(display.cx, display.cy, TRUE);
+    }
+    // No stretch mode of the control's own: the context keeps its default.
+    StretchPicture(pDC->GetSafeHdc(), m_decodeBuf, display.cx, display.cy);
+
+    if (m_bShowText && m_nOverlayItems) {
+        if (m_bFrameHasTime) {
+            const OverlayFrame overlay{m_nFrameTime,
+                                       m_nFrameMilliseconds,
+                                       m_nChannel,
+                                       (uint8_t)m_nOverlayItems,
+                                       m_bOlderServer || !m_strSRC.IsEmpty(),
+                                       m_strCameraTitle};
+            ComposeOverlayText(m_szOverlayText, overlay);
+            if (m_pClient && m_pClient->m_nFrames == 0 && m_pClient->m_nBytes == 0) {
+                const size_t used = std::strlen(m_szOverlayText);
+                std::snprintf(m_szOverlayText + used, sizeof m_szOverlayText - used, "%s",
+                              CtlText(CT_NO_RESPONSE, m_nLanguage));
+            }
+        }
+        OverlayFontSize(display.cx, &m_nFontHeight, &m_nFontWidth);
+        m_overlay.Draw(pDC->GetSafeHdc(), m_szOverlayText, m_nFontHeight, m_nFontWidth, m_nTextColor);
+    }
+    return STATUS_FRAME_DRAWN;
+}
+
+int CQuelixCtrl::Decompress(DecompressParams* pParams) {
+    EnterCriticalSection(&g_csDecompress);
+    const int status = decompress601_ex(pParams);
+    LeaveCriticalSection(&g_csDecompress);
+    return status != 0 ? -2 : 0;
+}
+
+void CQuelixCtrl::CropPalToNtsc(int nResolution, BYTE* pPicture) { ::CropPalToNtsc(nResolution, pPicture); }
+
+int CQuelixCtrl::RotateImage(int nAngle) {
+    return ::RotateImage(PictureTurn{m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight}, nAngle);
+}
+
+int CQuelixCtrl::RotateQuarter(int nAngle) {
+    return ::RotateQuarter(PictureTurn{m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight}, nAngle);
+}
+
+void CQuelixCtrl::CopyRotate90(BYTE* pTarget, const BYTE* pSource) {
+    ::CopyRotate90(pTarget, pSource, m_nImageWidth, m_nImageHeight);
+}
+
+void CQuelixCtrl::CopyRotate270(BYTE* pTarget, const BYTE* pSource) {
+    ::CopyRotate270(pTarget, pSource, m_nImageWidth, m_nImageHeight);
+}
+
+int CQuelixCtrl::FlipRows() { return ::FlipRows(m_decodeBuf); }
+
+int CQuelixCtrl::MirrorRows() { return ::MirrorRows(m_decodeBuf); }
+
+void CQuelixCtrl::ResizeWindow(int nWidth, int nHeight, BOOL bApply) {
+    if (bApply && (nWidth != m_nLastCtlWidth || nHeight != m_nLastCtlHeight)) {
+        m_rcDisplay.SetRect(m_rcDisplay.left, m_rcDisplay.top, m_rcDisplay.left + nWidth, m_rcDisplay.top + nHeight);
+        if (SetControlSize(nWidth, nHeight)) {
+            m_nLastCtlWidth = nWidth;
+            m_nLastCtlHeight = nHeight;
+        } else {
+            SetStatusText(CtlText(CT_RESIZE_FAILED, m_nLanguage));
+        }
+    }
+    SetModifiedFlag(TRUE);
+}
+
+void CQuelixCtrl::SetStatusText(LPCSTR lpszText) {
+    std::snprintf(m_szStatusText, sizeof m_szStatusText, "%s", lpszText);
+}
+
+void CQuelixCtrl::DrawStatusText(CDC* pDC, const CRect& rect, LPCSTR lpszText) {
+    ::DrawStatusText(pDC->GetSafeHdc(), rect, lpszText);
+}
+
+void CQuelixCtrl::ShowMessage(UINT nID) { AfxMessageBox(nID + (UINT)m_nLanguage, MB_OK); }
