@@ -18,7 +18,8 @@ BOOL CQuelixCtrl::Connect(LPCSTR ip_addr, short tcp_port) {
         ShowMessage(IDS_CTL_CLIENT_CREATE_FAILED);
         return FALSE;
     }
-    m_pClient->Connect(ip_addr, tcp_port);
+    // The interface's port is a short: ports above 32767 arrive negative and mean their 16-bit value.
+    m_pClient->Connect(ip_addr, (uint16_t)tcp_port);
     if (!m_nStatsTimer) m_nStatsTimer = SetTimer(TIMER_STATS, 3000);
     return TRUE;
 }

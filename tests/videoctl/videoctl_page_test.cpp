@@ -1,0 +1,204 @@
+// The video control in the control container, as a page uses it: registration,
+// live frames from the simulator painted into the page after Connect and Play from
+// the page's script, onConnect reaching the script, two controls on one page.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camserver.h"
+#include "registry/registry.h"
+#include "temp_registry.h"
+
+namespace {
+
+constexpr char kClsid[] = "{21D12AA8-CD71-4584-A4C5-021CA6A65F1C}";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+Outcome Container(const std::string& args, const std::string& dir) {
+    const std::string errFile = dir + "/stderr.txt";
+    const std::string cmd = std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
+    Outcome r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream e(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Key(const std::string& k, const char* name = nullptr) {
+    std::string v = "<missing>";
+    qplatform::GetRegistryText(k, name, &v);
+    return v;
+}
+
+bool KeyExists(const std::string& k) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, k.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+// Red, green and blue of pixels of a PNG file, read by an independent reader.
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+};
+std::vector<Rgb> PngPixels(const std::string& file, const std::vector<std::pair<int, int>>& points) {
+    std::string format;
+    for (const auto& [x, y] : points) format += "%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) + "}];";
+    const std::string cmd = "/usr/bin/convert " + file + " -colorspace sRGB -format '" + format + "' info: 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string text;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+    std::vector<Rgb> out;
+    size_t at = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        Rgb c;
+        const size_t open = text.find('(', at);
+        if (open == std::string::npos) break;
+        std::sscanf(text.c_str() + open, "(%d,%d,%d", &c.r, &c.g, &c.b);
+        out.push_back(c);
+        at = text.find(';', open);
+        if (at == std::string::npos) break;
+    }
+    return out;
+}
+
+class VideoControlPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The control's port parameter is a short: a port below 32768, where the
+        // system hands out none of its own.
+        std::string error;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            camserver::Settings settings;
+            settings.port = (uint16_t)(20000 + (getpid() * 7 + attempt * 131) % 12000);
+            server_ = std::make_unique<camserver::CamServer>(settings);
+            if (server_->Start(&error)) return;
+        }
+        FAIL() << error;
+    }
+    void TearDown() override { server_->Stop(); }
+
+    Outcome Register() { return Container(std::string("register ") + QUELIX_PATH, reg_.dir()); }
+    std::string Page(const std::string& body) {
+        const std::string path = reg_.dir() + "/page.html";
+        std::ofstream(path) << "<!DOCTYPE html><html><head><title>Camera</title></head><body>" << body
+                            << "</body></html>";
+        return path;
+    }
+    std::string Object(const std::string& id, const std::string& params = "") const {
+        return "<object id=\"" + id + "\" classid=\"clsid:" + std::string(kClsid).substr(1, 36) +
+               "\" width=\"360\" height=\"243\">" + params + "</object>";
+    }
+    std::string Port() const { return std::to_string(server_->Port()); }
+
+    TempRegistry reg_;
+    std::unique_ptr<camserver::CamServer> server_;
+};
+
+TEST_F(VideoControlPageTest, RegistrationWritesTheClassesMimeTypeAndCategoriesAndUnregistrationKeepsTheMimeType) {
+    Outcome r = Register();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "DllRegisterServer: 0x00000000 (S_OK)\n");
+    const std::string cls = std::string("CLSID\\") + kClsid;
+    EXPECT_EQ(Key(cls), "Delvano Server Control");
+    EXPECT_EQ(Key(cls + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(Key(cls + "\\ProgID"), "QUELIX.QuelixCtrl.1");
+    EXPECT_EQ(Key("QUELIX.QuelixCtrl.1\\CLSID"), kClsid);
+    EXPECT_EQ(Key(cls + "\\MiscStatus\\1"), "131473");
+    EXPECT_EQ(Key(cls + "\\Version"), "1.2");
+    EXPECT_TRUE(KeyExists(cls + "\\Control"));
+    EXPECT_TRUE(KeyExists(cls + "\\EnableFullPage\\.qlx"));
+    EXPECT_EQ(Key("CLSID\\{43FF49E5-FE65-4814-B307-A8C527DB36A9}"), "Delvano Server Property Page");
+    EXPECT_EQ(Key("MIME\\DataBase\\Content Type\\application/x-quelix", "Extension"), ".qlx");
+    EXPECT_EQ(Key("MIME\\DataBase\\Content Type\\application/x-quelix", "CLSID"), kClsid);
+    EXPECT_EQ(Key(".qlx", "Content Type"), "application/x-quelix");
+    const std::string scripting = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+    const std::string initializing = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+    EXPECT_EQ(Key("Component Categories\\" + scripting, "409"), "Controls safely scriptable!");
+    EXPECT_EQ(Key("Component Categories\\" + initializing, "409"),
+              "Controls safely initializable from persistent data!");
+    EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\" + scripting));
+    EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\" + initializing));
+
+    r = Container(std::string("unregister ") + QUELIX_PATH, reg_.dir());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "DllUnregisterServer: 0x00000000 (S_OK)\n");
+    EXPECT_FALSE(KeyExists(cls));
+    EXPECT_FALSE(KeyExists("QUELIX.QuelixCtrl.1"));
+    EXPECT_EQ(Key("MIME\\DataBase\\Content Type\\application/x-quelix", "Extension"), ".qlx");
+    EXPECT_EQ(Key(".qlx", "Content Type"), "application/x-quelix");
+}
+
+TEST_F(VideoControlPageTest, ThePageConnectsPlaysAndShowsLiveFramesWithOnConnectHandled) {
+    ASSERT_EQ(Register().status, 0);
+    const std::string page = Page(
+        Object("Cam", "<param name=\"ShowText\" value=\"1\"><param name=\"ClientPullingDelay\" value=\"0\">"
+                      "<param name=\"SRC\" value=\"\">") +
+        "<script for=\"Cam\" event=\"onConnect()\">console.log('onConnect ' + Cam.GetStatusMsg()); Cam.Play();</script>"
+        "<script>\n"
+        "console.log('showtext ' + Cam.ShowText + ' resolution ' + Cam.ImgResolution);\n"
+        "console.log('connect ' + Cam.Connect('127.0.0.1', " + Port() + "));\n"
+        "setTimeout(function () { console.log('vitc ' + Cam.GetVITCMsg()); }, 2500);\n"
+        "setTimeout(function () { Cam.Disconnect(); console.log('closed ' + Cam.GetStatusMsg()); }, 4500);\n"
+        "</script>");
+    const std::string shot = reg_.dir() + "/shot.png";
+    Outcome r = Container("--seconds 4 --headless --snapshot " + shot + " " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "showtext 1 resolution 2")) << r.out;
+    EXPECT_TRUE(Has(r.out, "connect true")) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "event Cam.onConnect()")) << r.out;
+    EXPECT_TRUE(Has(r.out, "onConnect Set Video Source")) << r.out;
+    // The first Connect of a new control turns the overlay on: a time stamp and the channel.
+    EXPECT_TRUE(Has(r.out, "vitc ")) << r.out;
+    EXPECT_FALSE(Has(r.out, "vitc \n")) << r.out;
+    EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
+    EXPECT_GT(server_->Requests().size(), 3u);
+
+    // The simulator's pattern: blue rises to the right, green to the top, over the
+    // control's 360 x 243 picture at (8, 8) of the page.
+    const std::vector<Rgb> px = PngPixels(shot, {{8 + 40, 8 + 200}, {8 + 320, 8 + 200}, {8 + 40, 8 + 60}});
+    ASSERT_EQ(px.size(), 3u) << "no snapshot pixels";
+    EXPECT_GT(px[1].b - px[0].b, 40) << "blue rises to the right";
+    EXPECT_GT(px[2].g - px[0].g, 40) << "green rises to the top";
+}
+
+TEST_F(VideoControlPageTest, TwoControlsOnOnePageBothShowTheCamera) {
+    ASSERT_EQ(Register().status, 0);
+    const std::string page = Page(
+        Object("A") + Object("B") +
+        "<script for=\"A\" event=\"onConnect()\">console.log('A connected'); A.Play();</script>"
+        "<script for=\"B\" event=\"onConnect()\">console.log('B connected'); B.Play();</script>"
+        "<script>A.Connect('127.0.0.1', " + Port() + "); B.Connect('127.0.0.1', " + Port() + ");</script>");
+    const std::string shot = reg_.dir() + "/two.png";
+    Outcome r = Container("--seconds 3 --headless --snapshot " + shot + " " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "A connected")) << r.out;
+    EXPECT_TRUE(Has(r.out, "B connected")) << r.out;
+    // Side by side: A at x 8, B at x 8 + 360 + 8.
+    const std::vector<Rgb> px = PngPixels(shot, {{48, 208}, {328, 208}, {376 + 40, 208}, {376 + 320, 208}});
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_GT(px[1].b - px[0].b, 40);
+    EXPECT_GT(px[3].b - px[2].b, 40);
+}
+
+}  // namespace
