@@ -1,0 +1,151 @@
+#include "control_fixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "loopback_peer.h"
+#include "quelixnet/quelixmsg.h"
+#include "win/clock.h"
+#include "win/loop_seam.h"
+#include "win/system.h"
+
+namespace videoctl_test {
+
+Value Num(double n) {
+    Value v;
+    v.kind = Value::Number;
+    v.number = n;
+    return v;
+}
+
+Value Text(const std::string& s) {
+    Value v;
+    v.kind = Value::Text;
+    v.text = s;
+    return v;
+}
+
+void ControlTest::SetUp() {
+    qplatform::UseManualClock(100000);
+    qplatform::GetHeadlessDesktop().Clear();
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    module_ = LoadLibraryA(QUELIX_PATH);
+    ASSERT_NE(module_, nullptr);
+    auto reg = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module_, "DllRegisterServer"));
+    ASSERT_EQ(reg(), S_OK);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "VideoCtlTestPage";
+    RegisterClassA(&wc);
+    page_ = CreateWindowExA(0, wc.lpszClassName, "", WS_VISIBLE, 0, 0, 800, 800, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(page_, nullptr);
+}
+
+void ControlTest::TearDown() {
+    if (ctl_) ctl_->Teardown();
+    ctl_.reset();
+    if (server_) server_->Stop();
+    server_.reset();
+    DestroyWindow(page_);
+    qplatform::PumpPendingMessages();
+    FreeLibrary(module_);
+    qplatform::UnloadServerModules();
+    CoUninitialize();
+    qplatform::UseRealClock();
+}
+
+void ControlTest::StartServer(const std::function<void(camserver::Settings&)>& change) {
+    std::string error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        camserver::Settings settings;
+        settings.port = (uint16_t)(20000 + (getpid() * 7 + attempt * 131) % 12000);
+        settings.clock = [] { return (int64_t)981195630456; };  // 02/03/01 10:20:30.456 UTC
+        if (change) change(settings);
+        server_ = std::make_unique<camserver::CamServer>(settings);
+        if (server_->Start(&error)) return;
+    }
+    FAIL() << error;
+}
+
+void ControlTest::CreateControl(const std::vector<std::pair<std::string, std::string>>& params, bool refuseResize) {
+    container::ObjectSpec spec;
+    spec.id = "Cam";
+    spec.classid = "clsid:21D12AA8-CD71-4584-A4C5-021CA6A65F1C";
+    spec.width = 360;
+    spec.height = 243;
+    spec.params = params;
+    container::HostOptions options;
+    options.refuseResize = refuseResize;
+    options.report = [this](const std::string& line) { reports_.push_back(line); };
+    ctl_ = std::make_unique<container::HostedControl>(spec, options);
+    ctl_->SetEventHandler([this](const std::string& name, const std::vector<Value>&) {
+        if (name == "onConnect") ++connects_;
+    });
+    ASSERT_TRUE(ctl_->Create(page_, 0, 0)) << ctl_->error();
+}
+
+void ControlTest::ConnectControl() {
+    const int before = connects_;
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(PumpUntil([&] { return connects_ > before && CountRequests(REQ_ONE_FRAME) >= 1; }));
+    // The first Connect of a control turns the overlay on, so a drawn frame leaves its time stamp.
+    ASSERT_TRUE(PumpUntil([&] { return !Call("GetVITCMsg").text.empty(); }));
+    AllAnswersRead();
+}
+
+Value ControlTest::Call(const std::string& name, const std::vector<Value>& args) {
+    Value out;
+    std::string error;
+    EXPECT_TRUE(ctl_->CallMethod(name, args, &out, &error)) << name << ": " << error;
+    return out;
+}
+
+Value ControlTest::Get(const std::string& name) {
+    Value out;
+    std::string error;
+    EXPECT_TRUE(ctl_->GetProperty(name, &out, &error)) << name << ": " << error;
+    return out;
+}
+
+void ControlTest::Set(const std::string& name, const Value& v) {
+    std::string error;
+    EXPECT_TRUE(ctl_->SetProperty(name, v, &error)) << name << ": " << error;
+}
+
+bool ControlTest::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    return testing_peer::PumpUntil(done, timeoutMs);
+}
+
+void ControlTest::Advance(uint64_t ms) {
+    qplatform::AdvanceClock(ms);
+    testing_peer::PumpBriefly(20);
+}
+
+int ControlTest::CountRequests(uint8_t type) const {
+    int n = 0;
+    for (const camserver::LoggedRequest& r : server_->Requests()) n += r.type == type;
+    return n;
+}
+
+bool ControlTest::AllAnswersRead() {
+    // The loopback answers at once; what is buffered is painted within a few passes.
+    testing_peer::PumpBriefly(150);
+    return true;
+}
+
+std::vector<qplatform::ShownItem> ControlTest::MessageBoxes() const {
+    std::vector<qplatform::ShownItem> boxes;
+    for (const qplatform::ShownItem& item : qplatform::GetHeadlessDesktop().Shown())
+        if (item.kind == "messagebox") boxes.push_back(item);
+    return boxes;
+}
+
+qplatform::Pixels ControlTest::Pixels() const {
+    qplatform::Pixels pixels;
+    HWND child = GetWindow(page_, GW_CHILD);
+    EXPECT_TRUE(qplatform::ReadWindowPixels(child ? child : page_, &pixels));
+    return pixels;
+}
+
+}  // namespace videoctl_test

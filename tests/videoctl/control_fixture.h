@@ -1,0 +1,62 @@
+// One video control hosted in this process as the container hosts it (created
+// through the registry, loaded from PARAMs, activated in a visible window), the
+// simulator on loopback, the manual clock and the scripted desktop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camserver.h"
+#include "desktop/headless/headless_desktop.h"
+#include "gdi/gdi.h"
+#include "hosted_control.h"
+#include "temp_registry.h"
+
+namespace videoctl_test {
+
+using container::Value;
+
+Value Num(double n);
+Value Text(const std::string& s);
+
+class ControlTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The simulator on a free port below 32768 (the control's port is a short).
+    void StartServer(const std::function<void(camserver::Settings&)>& change = {});
+    // Creates and activates the control with the PARAMs; refuseResize makes the site refuse sizes.
+    void CreateControl(const std::vector<std::pair<std::string, std::string>>& params = {},
+                       bool refuseResize = false);
+    // Connect to the simulator, wait until the first frame of the connection was painted.
+    void ConnectControl();
+
+    Value Call(const std::string& name, const std::vector<Value>& args = {});
+    Value Get(const std::string& name);
+    void Set(const std::string& name, const Value& v);
+    std::string Status() { return Call("GetStatusMsg").text; }
+
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    // Moves the manual clock on and lets the loop run briefly.
+    void Advance(uint64_t ms);
+    int CountRequests(uint8_t type) const;
+    // Lets the loop take and paint what the simulator answered so far.
+    bool AllAnswersRead();
+    std::vector<qplatform::ShownItem> MessageBoxes() const;
+    qplatform::Pixels Pixels() const;
+
+    TempRegistry reg_;
+    HMODULE module_ = nullptr;
+    HWND page_ = nullptr;
+    std::unique_ptr<container::HostedControl> ctl_;
+    std::unique_ptr<camserver::CamServer> server_;
+    std::vector<std::string> reports_;  // the container's lines: events, size requests
+    int connects_ = 0;                  // onConnect events
+};
+
+}  // namespace videoctl_test

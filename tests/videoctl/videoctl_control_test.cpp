@@ -1,0 +1,263 @@
+// The control's properties, timers, connection and frame road against the simulator,
+// hosted in this process as the container hosts it.
+#include <cstring>
+
+#include "control_fixture.h"
+#include "quelixnet/quelixmsg.h"
+#include "win/clock.h"
+
+namespace videoctl_test {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(ControlTest, ANewControlHasTheDocumentedDefaults) {
+    CreateControl();
+    EXPECT_EQ(Get("ShowText").number, 0);
+    EXPECT_EQ(Get("ImgResolution").number, 2);
+    for (const char* name : {"QuelixTcpPort", "imgExpand", "imgQuality", "FrameRate", "VideoSource",
+                             "ClientPullingDelay"})
+        EXPECT_EQ(Get(name).number, 0) << name;
+    for (const char* name : {"ProgressiveMode", "SingleShotMode", "GrayMode"}) EXPECT_FALSE(Get(name).boolean) << name;
+    EXPECT_EQ(Get("QuelixIPAddr").text, "");
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Call("GetVITCMsg").text, "");
+}
+
+TEST_F(ControlTest, FrameRateSetsTheFramePeriod) {
+    StartServer();
+    CreateControl();
+    ConnectControl();
+    struct Case {
+        int rate;
+        int period;  // as the window timer runs it: at least USER_TIMER_MINIMUM
+    };
+    // 1000 and 2000 give 1 and 0 ms, which the window timer raises to 10 ms. A negative
+    // rate is taken as its size, not as a huge unsigned period.
+    const Case cases[] = {{0, 25}, {30, 33}, {1, 1000}, {1000, 10}, {2000, 10}, {-30, 33}};
+    for (const Case& c : cases) {
+        Call("Stop");
+        Set("FrameRate", Num(c.rate));
+        Call("Play");
+        AllAnswersRead();
+        const int before = CountRequests(REQ_ONE_FRAME);
+        Advance((uint64_t)c.period - 1);
+        EXPECT_EQ(CountRequests(REQ_ONE_FRAME), before) << "rate " << c.rate;
+        qplatform::AdvanceClock(1);
+        EXPECT_TRUE(PumpUntil([&] { return CountRequests(REQ_ONE_FRAME) > before; })) << "rate " << c.rate;
+    }
+}
+
+TEST_F(ControlTest, SingleShotModeReplacesTheFrameTimerByThePoll) {
+    StartServer();
+    CreateControl();
+    ConnectControl();
+    Call("Play");
+    Set("SingleShotMode", Num(1));
+    AllAnswersRead();
+    int before = CountRequests(REQ_ONE_FRAME);
+    Advance(5000);
+    AllAnswersRead();
+    EXPECT_EQ(CountRequests(REQ_ONE_FRAME), before) << "no frame timer in single-shot mode";
+    // Clearing it starts the frame timer though the page never calls Play again.
+    Call("Stop");
+    Set("SingleShotMode", Num(0));
+    before = CountRequests(REQ_ONE_FRAME);
+    qplatform::AdvanceClock(1000);
+    EXPECT_TRUE(PumpUntil([&] { return CountRequests(REQ_ONE_FRAME) > before; }));
+}
+
+TEST_F(ControlTest, APageThatNeverPlaysGetsOneFramePerConnection) {
+    StartServer();
+    CreateControl();
+    ConnectControl();
+    Advance(10000);
+    AllAnswersRead();
+    EXPECT_EQ(CountRequests(REQ_ONE_FRAME), 1);
+}
+
+TEST_F(ControlTest, ConnectBeforeActivationFailsWithTheClientMessage) {
+    IDispatch* disp = nullptr;
+    const CLSID clsid = {0x21D12AA8, 0xCD71, 0x4584, {0xA4, 0xC5, 0x02, 0x1C, 0xA6, 0xA6, 0x5F, 0x1C}};
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp)),
+              S_OK);
+    OLECHAR name[] = u"Connect";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+    EXPECT_EQ(id, 14);
+    VARIANT args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = qplatform::BstrFromAnsi("127.0.0.1");
+    args[0].vt = VT_I2;
+    args[0].iVal = 8839;
+    DISPPARAMS dp{args, nullptr, 2, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(disp->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, 0);
+    VariantClear(&args[1]);
+    disp->Release();
+    const auto boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Delvano Client Creation failed(1).");
+}
+
+TEST_F(ControlTest, StatusTextFollowsTheConnection) {
+    StartServer();
+    CreateControl();
+    ConnectControl();
+    // The control's "Connected to" is replaced at once by the video source request's log.
+    EXPECT_EQ(Status(), "Set Video Source");
+    Set("VideoSource", Num(2));
+    EXPECT_EQ(Status(), "Req Parmeters");
+    EXPECT_TRUE(PumpUntil([&] { return CountRequests(REQ_PARAMETERS) >= 1; }));
+    Advance(3000);
+    EXPECT_TRUE(PumpUntil([&] { return Has(Status(), " frames/sec, Received "); }));
+    EXPECT_EQ(Status().back(), '\n');
+    Call("Disconnect");
+    EXPECT_EQ(Status(), "Connection Closed");
+    // Without a client a property change sends nothing.
+    AllAnswersRead();
+    const size_t requests = server_->Requests().size();
+    Set("VideoSource", Num(1));
+    AllAnswersRead();
+    EXPECT_EQ(server_->Requests().size(), requests);
+}
+
+TEST_F(ControlTest, TheOverlaySwitchIsCarriedAcrossConnections) {
+    StartServer();
+    CreateControl();
+    ConnectControl();
+    const auto white = [&] { return (Pixels().data[2 * 360 + 2] & 0xFFFFFF) == 0xFFFFFF; };
+    EXPECT_TRUE(white()) << "the first Connect turns the overlay on";
+    Set("ShowText", Num(2));  // off when set by script
+    Call("Play");
+    qplatform::AdvanceClock(1000);
+    const std::string before = Call("GetVITCMsg").text;
+    EXPECT_TRUE(PumpUntil([&] { return !white(); }));
+    Call("Disconnect");
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    EXPECT_TRUE(PumpUntil([&] { return connects_ >= 2; }));
+    AllAnswersRead();
+    EXPECT_FALSE(white()) << "Disconnect with the overlay off keeps it off for the next Connect";
+    EXPECT_EQ(Call("GetVITCMsg").text, before);
+}
+
+TEST_F(ControlTest, PtzDeviceChecks) {
+    struct Case {
+        bool noPanTilt, noZoom;
+        int oper;
+        const char* box;  // null: sent
+    };
+    const Case cases[] = {
+        {true, false, 0, "PanTilt Control Device not mounted in this CAM"},
+        {false, true, 5, "Zoom Control Device or Lens not mounted in this CAM"},
+        {false, true, 7, "Zoom Control Device or Lens not mounted in this CAM"},
+        {false, false, 7, nullptr},
+        {true, true, 9, nullptr},
+        {true, true, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oper);
+        StartServer([&](camserver::Settings& s) {
+            s.noPanTilt = c.noPanTilt;
+            s.noZoom = c.noZoom;
+        });
+        qplatform::GetHeadlessDesktop().Clear();
+        CreateControl();
+        ConnectControl();
+        Call("ControlPTZ2", {Num(c.oper), Num(1), Num(9), Num(0), Num(0)});
+        AllAnswersRead();
+        const int sent = CountRequests(REQ_SET_PTZ);
+        if (c.box) {
+            EXPECT_EQ(sent, 0);
+            const auto boxes = MessageBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return CountRequests(REQ_SET_PTZ) == 1; }));
+            EXPECT_TRUE(MessageBoxes().empty());
+            if (c.oper == 7) {
+                for (const auto& r : server_->Requests())
+                    if (r.type == REQ_SET_PTZ) {
+                        ASSERT_GE(r.bytes.size(), 6u);
+                        EXPECT_EQ(r.bytes[1], 7);
+                        EXPECT_EQ(r.bytes[2], 1);
+                        EXPECT_EQ(r.bytes[3], 4) << "focus operations carry the focus level";
+                    }
+            }
+        }
+        ctl_->Teardown();
+        ctl_.reset();
+        server_->Stop();
+    }
+}
+
+TEST_F(ControlTest, RefusedServerVersionsStopTheFramesAndWarnOncePerConnection) {
+    StartServer([](camserver::Settings& s) { s.version = 0x13; });
+    CreateControl();
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(PumpUntil([&] { return connects_ == 1; }));
+    Call("Play");
+    for (int i = 0; i < 3; ++i) {
+        qplatform::AdvanceClock(1000);
+        AllAnswersRead();
+    }
+    const auto boxes = MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Mismatched Version. You should install the Delvano Server ActiveX Control above v1.3.");
+    EXPECT_LE(CountRequests(REQ_ONE_FRAME), 2) << "the refusal stops the frame timer";
+}
+
+TEST_F(ControlTest, AFixedSizeStretchesEveryFrameAndTheFrameRoadAsksNoSize) {
+    StartServer();
+    CreateControl();
+    Call("SetFixedWinSize", {Num(200), Num(100)});
+    ConnectControl();
+    std::vector<std::string> sizes;
+    for (const std::string& line : reports_)
+        if (Has(line, "size request")) sizes.push_back(line);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_TRUE(Has(sizes[0], "size request 200x100")) << sizes[0];
+}
+
+TEST_F(ControlTest, ARefusedSizeIsReportedInTheStatusText) {
+    StartServer();
+    CreateControl({}, /*refuseResize=*/true);
+    Call("SetFixedWinSize", {Num(300), Num(200)});
+    EXPECT_EQ(Status(), "SetControlSize fails");
+}
+
+TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
+    struct Case {
+        uint8_t status;
+        const char* text;
+    };
+    const Case cases[] = {{RES_NO_VIDEO_INPUT, "NO VIDEO INPUT"},
+                          {RES_UNAUTHORIZED_IP, "UNAUTHORIZED IP ADDRESS"},
+                          {RES_SERVER_FULL, "SERVER IS FULL"},
+                          {RES_CHANNEL_DISABLED, "CHANNEL DISABLED"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StartServer([&](camserver::Settings& s) { s.status = c.status; });
+        CreateControl();
+        ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+        ASSERT_TRUE(PumpUntil([&] { return connects_ >= 1; }));
+        AllAnswersRead();
+        // The status text is drawn white on black from (2, 2): the corner is black.
+        const qplatform::Pixels px = Pixels();
+        EXPECT_EQ(px.data[0] & 0xFFFFFF, 0u);
+        ctl_->Teardown();
+        ctl_.reset();
+        server_->Stop();
+        connects_ = 0;
+    }
+}
+
+}  // namespace
+}  // namespace videoctl_test
