@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,9 +25,16 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome Container(const std::string& args, const std::string& dir) {
+// env: "NAME=1" to run the container with the fault shim and that fault.
+Outcome Container(const std::string& args, const std::string& dir, const std::string& env = "") {
     const std::string errFile = dir + "/stderr.txt";
-    const std::string cmd = std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
+    // Under the sanitizers their runtime must not insist on coming first.
+    const char* asan = getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    const std::string prefix = env.empty() ? ""
+                                           : "env ASAN_OPTIONS=" + asanOptions + " LD_PRELOAD=" +
+                                                 std::string(FAULT_SHIM_PATH) + " " + env + " ";
+    const std::string cmd = prefix + std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -147,6 +155,27 @@ TEST_F(VideoControlPageTest, RegistrationWritesTheClassesMimeTypeAndCategoriesAn
     EXPECT_FALSE(KeyExists("QUELIX.QuelixCtrl.1"));
     EXPECT_EQ(Key("MIME\\DataBase\\Content Type\\application/x-quelix", "Extension"), ".qlx");
     EXPECT_EQ(Key(".qlx", "Content Type"), "application/x-quelix");
+}
+
+TEST_F(VideoControlPageTest, AnUnopenableClassKeyIsReportedAndRegistrationStillSucceeds) {
+    const Outcome r = Container(std::string("register ") + QUELIX_PATH, reg_.dir(), "QX_REFUSE_CLASS_KEY=1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "messagebox Registration Error: Cannot register player for mime type\n"
+              "DllRegisterServer: 0x00000000 (S_OK)\n");
+    const std::string cls = std::string("CLSID\\") + kClsid;
+    EXPECT_EQ(Key("MIME\\DataBase\\Content Type\\application/x-quelix", "Extension"), ".qlx");
+    EXPECT_EQ(Key(".qlx", "Content Type"), "application/x-quelix");
+    EXPECT_FALSE(KeyExists(cls + "\\EnableFullPage\\.qlx"));
+    EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}"));
+    EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}"));
+}
+
+TEST_F(VideoControlPageTest, TheModuleDoesNotLoadWhenWindowsSocketsCannotStart) {
+    const Outcome r = Container(std::string("register ") + QUELIX_PATH, reg_.dir(), "QX_REFUSE_WINSOCK=1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "its initialisation failed")) << r.err;
+    EXPECT_FALSE(KeyExists(std::string("CLSID\\") + kClsid));
 }
 
 TEST_F(VideoControlPageTest, ThePageConnectsPlaysAndShowsLiveFramesWithOnConnectHandled) {
