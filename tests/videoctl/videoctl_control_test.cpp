@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "control_fixture.h"
+#include "desktop/desktop.h"
+#include "loopback_peer.h"
 #include "quelixnet/quelixmsg.h"
 #include "win/clock.h"
 
@@ -257,6 +259,56 @@ TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
         server_->Stop();
         connects_ = 0;
     }
+}
+
+TEST_F(ControlTest, TheRightPinDecodesEncryptedFramesAndTheDialogIsAskedOnce) {
+    StartServer([](camserver::Settings& s) { s.pin = "1234"; });
+    CreateControl();
+    qplatform::GetHeadlessDesktop().QueueDialogScript(
+        {qplatform::DialogStep::TypeText("1234"), qplatform::DialogStep::PressButton(IDOK)});
+    ConnectControl();
+    Call("Play");
+    for (int i = 0; i < 3; ++i) {
+        qplatform::AdvanceClock(1000);
+        AllAnswersRead();
+    }
+    int dialogs = 0;
+    for (const auto& item : qplatform::GetHeadlessDesktop().Shown()) dialogs += item.kind == "dialog";
+    EXPECT_EQ(dialogs, 1);
+    // A decoded picture, not the black status box.
+    EXPECT_NE(Pixels().data[100 * 360 + 180] & 0xFFFFFF, 0u);
+}
+
+TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewConnect) {
+    StartServer([](camserver::Settings& s) { s.pin = "1234"; });
+    CreateControl();
+    qplatform::GetHeadlessDesktop().QueueDialogScript({qplatform::DialogStep::PressButton(IDCANCEL)});
+    const auto dialogs = [] {
+        int n = 0;
+        for (const auto& item : qplatform::GetHeadlessDesktop().Shown()) n += item.kind == "dialog";
+        return n;
+    };
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(PumpUntil([&] { return connects_ == 1 && dialogs() == 1; }));
+    AllAnswersRead();
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(PumpUntil([&] { return connects_ == 2; }));
+    AllAnswersRead();
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_EQ(Pixels().data[0] & 0xFFFFFF, 0u) << "THIS IMAGE IS SECURELY ENCRYPTED, white on black";
+}
+
+TEST_F(ControlTest, HostTextsLongerThanTheClientsFieldsAreCutNotOverrun) {
+    CreateControl();
+    const std::string host(600, 'h');
+    EXPECT_TRUE(Call("Connect", {Text(host), Num(8839)}).boolean);
+    testing_peer::PumpBriefly(50);
+    EXPECT_LT(Status().size(), 512u);
+    Call("ConnectVtx", {Text(host), Num(8839), Text(host), Num(8839), Num(1)});
+    testing_peer::PumpBriefly(50);
+    EXPECT_LT(Status().size(), 512u);
+    Call("Disconnect");
+    EXPECT_EQ(Status(), "Connection Closed");
 }
 
 }  // namespace
