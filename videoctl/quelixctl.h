@@ -198,6 +198,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The accepted frame's flags, and its time when it has a VitcInfo block.
+    void KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc);
     int ReadLiveFrame();
     int ReadUrlImage();
     int DecodeFrame(CDC* pDC);

@@ -54,6 +54,21 @@ int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
     return DecodeFrame(pDC);
 }
 
+void CQuelixCtrl::KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc) {
+    m_bFrameHasTime = pVitc != nullptr;
+    if (pVitc) {
+        m_nFrameTime = pVitc->nTime;
+        m_nFrameMilliseconds = pVitc->nMilliseconds;
+    }
+    m_nFrameResolution = frame.resolution;
+    m_bPal = frame.pal;
+    m_bPanTiltPresent = frame.panTiltPresent;
+    m_bZoomPresent = frame.zoomPresent;
+    m_nRotation = frame.rotation;
+    m_bEncrypted = frame.encrypted;
+    m_nChannel = frame.channel;
+}
+
 int CQuelixCtrl::ReadUrlImage() {
     // The image comes from outside: a short one is not read past its end.
     if (m_nFrameLength < QLX_HEADER_SIZE) return STATUS_NONE;
@@ -81,16 +96,7 @@ int CQuelixCtrl::ReadUrlImage() {
         SetStatusText(CtlText(CT_BAD_RESOLUTION, m_nLanguage));
         return STATUS_EMPTY_FRAME;
     }
-    m_bFrameHasTime = 1;
-    m_nFrameTime = vitc.nTime;
-    m_nFrameMilliseconds = vitc.nMilliseconds;
-    m_nFrameResolution = frame.resolution;
-    m_bPal = frame.pal;
-    m_bPanTiltPresent = frame.panTiltPresent;
-    m_bZoomPresent = frame.zoomPresent;
-    m_nRotation = frame.rotation;
-    m_bEncrypted = frame.encrypted;
-    m_nChannel = frame.channel;
+    KeepFrameInfo(frame, &vitc);
     m_decompress.lpInput = data;
     return kDecodeFrame;
 }
@@ -147,51 +153,19 @@ int CQuelixCtrl::ReadLiveFrame() {
     }
     if (n == 0) return STATUS_EMPTY_FRAME;
 
-    uint8_t flags = msg.header.ImageFlags;
-    uint8_t flags2 = msg.header.ImageFlags2;
-    VitcInfo vitc{};
-    const bool hasVitc = GetVitcInfo(m_recvBuf, n, nullptr);
-    if (hasVitc) {
-        // Servers up to 1.x put the frame's flags only in the header.
-        if (version < 0x20) {
-            m_recvBuf[14] = flags;
-            m_recvBuf[15] = flags2;
-        }
-        std::memcpy(&vitc, m_recvBuf, sizeof vitc);
-        flags = vitc.ImageFlags;
-        flags2 = vitc.ImageFlags2;
-    }
-    const FrameFlags frame = ReadFrameFlags(flags, flags2);
-    if (frame.resolution > 4) {
+    const LiveFrameFlags live = ReadLiveFrameFlags(msg.header, m_recvBuf, n);
+    if (live.frame.resolution > 4) {
         SetStatusText(CtlText(CT_BAD_RESOLUTION, m_nLanguage));
         return STATUS_BAD_RESOLUTION;
     }
-    m_bFrameHasTime = hasVitc;
-    if (hasVitc) {
-        m_nFrameTime = vitc.nTime;
-        m_nFrameMilliseconds = vitc.nMilliseconds;
-    }
-    m_nFrameResolution = frame.resolution;
-    m_bPal = frame.pal;
-    m_bPanTiltPresent = frame.panTiltPresent;
-    m_bZoomPresent = frame.zoomPresent;
-    m_nRotation = frame.rotation;
-    m_bEncrypted = frame.encrypted;
-    m_nChannel = frame.channel;
-    if (!hasVitc && !(flags & IMG_VALID)) {
+    KeepFrameInfo(live.frame, live.hasVitc ? &live.vitc : nullptr);
+    if (!live.hasVitc && !(live.flags & IMG_VALID)) {
         SetStatusText(CtlText(CT_BAD_VITC, m_nLanguage));
         return STATUS_BAD_VITC;
     }
 
     m_nFrameLength = n;
-    m_qlxHeader.file.bfSize = (DWORD)(n + QLX_HEADER_SIZE);
-    m_qlxHeader.info.biSizeImage = (DWORD)n;
-    m_qlxHeader.file.bfReserved1 = 0;
-    m_qlxHeader.file.bfReserved2 = 0;
-    ResolutionSize size{};
-    GetFrameSize(flags, &size);
-    m_qlxHeader.info.biWidth = size.nWidth;
-    m_qlxHeader.info.biHeight = size.nHeight;
+    SetLiveFrameHeader(&m_qlxHeader, n, live.flags);
     m_decompress.lpInput = m_recvBuf;
     return kDecodeFrame;
 }
@@ -220,24 +194,14 @@ int CQuelixCtrl::DecodeFrame(CDC* pDC) {
     if (Decompress(&m_decompress) != 0) return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
 
     m_decodedHeader.file.bfSize = m_decodedHeader.info.biSizeImage + PICTURE_PIXELS_OFFSET;
-    m_qlxHeader.decodedTag[0] = 'B';
-    m_qlxHeader.decodedTag[1] = 'M';
-    m_qlxHeader.decodedTag[2] = (uint8_t)(m_decodedHeader.file.bfSize & 0xFF);
-    m_qlxHeader.decodedTag[3] = (uint8_t)((m_decodedHeader.file.bfSize >> 8) & 0xFF);
+    TagDecodedSize(&m_qlxHeader, m_decodedHeader.file.bfSize);
     WriteFileHeader(m_decodeBuf, m_decodedHeader.file);
     WriteInfoHeader(m_decodeBuf, m_decodedHeader.info);
     std::memcpy(m_decodeBuf + PICTURE_INFO_OFFSET + sizeof(BITMAPINFOHEADER), m_decodedHeader.extra,
                 sizeof m_decodedHeader.extra);
 
-    if (m_bPal) CropPalToNtsc(m_nFrameResolution, m_decodeBuf);
-    const BITMAPINFOHEADER decoded = ReadInfoHeader(m_decodeBuf);
-    m_nImageWidth = decoded.biWidth;
-    m_nImageHeight = decoded.biHeight;
-    static constexpr int kAngles[4] = {0, 90, 180, 270};
-    if (m_nRotation) RotateImage(kAngles[m_nRotation]);
-
-    const BITMAPINFOHEADER turned = ReadInfoHeader(m_decodeBuf);
-    SIZE display = DisplaySize(turned.biWidth, turned.biHeight, m_imgExpand, m_nRotation);
+    SIZE display = TurnAndSize(PictureTurn{m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight}, m_bPal,
+                               m_nFrameResolution, m_nRotation, m_imgExpand);
     if (m_bFixedSize) {
         display.cx = m_nFixedWidth;
         display.cy = m_nFixedHeight;

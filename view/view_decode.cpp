@@ -86,34 +86,13 @@ int CWinQuelixView::ReadLiveFrame() {
     }
     if (n == 0) return STATUS_EMPTY_FRAME;
 
-    uint8_t flags = msg.header.ImageFlags;
-    uint8_t flags2 = msg.header.ImageFlags2;
-    const bool hasVitc = GetVitcInfo(m_recvBuf, n, nullptr);
-    VitcInfo vitc{};
-    if (hasVitc) {
-        // Servers below 2.0 put the frame's flags only in the header.
-        if (version < 0x20) {
-            m_recvBuf[14] = flags;
-            m_recvBuf[15] = flags2;
-        }
-        std::memcpy(&vitc, m_recvBuf, sizeof vitc);
-        flags = vitc.ImageFlags;
-        flags2 = vitc.ImageFlags2;
-    }
-    const FrameFlags frame = ReadFrameFlags(flags, flags2);
-    if (frame.resolution > 4) return STATUS_BAD_RESOLUTION;
-    KeepFrameInfo(frame, hasVitc ? &vitc : nullptr);
-    if (!hasVitc && !(flags & IMG_VALID)) return STATUS_BAD_VITC;
+    const LiveFrameFlags live = ReadLiveFrameFlags(msg.header, m_recvBuf, n);
+    if (live.frame.resolution > 4) return STATUS_BAD_RESOLUTION;
+    KeepFrameInfo(live.frame, live.hasVitc ? &live.vitc : nullptr);
+    if (!live.hasVitc && !(live.flags & IMG_VALID)) return STATUS_BAD_VITC;
 
     m_nFrameLength = n;
-    m_qlxHeader.file.bfSize = (DWORD)(n + QLX_HEADER_SIZE);
-    m_qlxHeader.info.biSizeImage = (DWORD)n;
-    m_qlxHeader.file.bfReserved1 = 0;
-    m_qlxHeader.file.bfReserved2 = 0;
-    ResolutionSize size{};
-    GetFrameSize(flags, &size);
-    m_qlxHeader.info.biWidth = size.nWidth;
-    m_qlxHeader.info.biHeight = size.nHeight;
+    SetLiveFrameHeader(&m_qlxHeader, n, live.flags);
     m_decompress.lpInput = m_recvBuf;
     return kDecodeFrame;
 }
@@ -190,28 +169,18 @@ int CWinQuelixView::DecodeFrame(HDC hdc) {
         return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
     }
     m_decodedFileHeader.bfSize = m_decodedInfo.bmiHeader.biSizeImage + PICTURE_PIXELS_OFFSET;
-    m_qlxHeader.decodedTag[0] = 'B';
-    m_qlxHeader.decodedTag[1] = 'M';
-    m_qlxHeader.decodedTag[2] = (uint8_t)(m_decodedFileHeader.bfSize & 0xFF);
-    m_qlxHeader.decodedTag[3] = (uint8_t)((m_decodedFileHeader.bfSize >> 8) & 0xFF);
+    TagDecodedSize(&m_qlxHeader, m_decodedFileHeader.bfSize);
     WriteFileHeader(m_pDecodeBuf, m_decodedFileHeader);
     WriteInfoHeader(m_pDecodeBuf, m_decodedInfo.bmiHeader);
 
     // Geometry: PAL crop, the frame's turn, display size, stretch.
-    if (m_bPal) CropPalToNtsc(m_nFrameResolution, m_pDecodeBuf);
-    const BITMAPINFOHEADER decoded = ReadInfoHeader(m_pDecodeBuf);
-    m_nImageWidth = decoded.biWidth;
-    m_nImageHeight = decoded.biHeight;
-    static constexpr int kAngles[4] = {0, 90, 180, 270};
-    if (m_nRotation) RotateImage(kAngles[m_nRotation]);
-
-    const BITMAPINFOHEADER turned = ReadInfoHeader(m_pDecodeBuf);
+    SIZE display = TurnAndSize(PictureTurn{m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight}, m_bPal,
+                               m_nFrameResolution, m_nRotation, m_nExpand);
     int previousMode = 0;
-    SIZE display = DisplaySize(turned.biWidth, turned.biHeight, m_nExpand, m_nRotation);
     if (m_bFixedSize) {
         display.cx = m_nFixedWidth;
         display.cy = m_nFixedHeight;
-        const int mode = FixedSizeStretchMode(m_nFixedWidth, m_nFixedHeight, turned.biWidth, turned.biHeight);
+        const int mode = FixedSizeStretchMode(m_nFixedWidth, m_nFixedHeight, m_nImageWidth, m_nImageHeight);
         previousMode = mode ? SetStretchBltMode(hdc, mode) : 0;
     } else {
         ResizeWindow(display.cx, display.cy, TRUE);

@@ -1,5 +1,7 @@
 #include "view/common/frame_info.h"
 
+#include <cstring>
+
 #include "quelixnet/quelixmsg.h"
 
 VersionCheck CheckServerVersion(uint8_t versionByte) {
@@ -38,4 +40,40 @@ BITMAPINFOHEADER InitialInfoHeader(uint32_t compression) {
     info.biBitCount = 24;
     info.biCompression = compression;
     return info;
+}
+
+LiveFrameFlags ReadLiveFrameFlags(const ResMsgHeader& header, uint8_t* body, int n) {
+    LiveFrameFlags out;
+    out.flags = header.ImageFlags;
+    out.flags2 = header.ImageFlags2;
+    out.hasVitc = GetVitcInfo(body, n, nullptr);
+    if (out.hasVitc) {
+        if (VersionByte(header.nMajorVersion, header.nMinorVersion) < 0x20) {
+            body[14] = out.flags;
+            body[15] = out.flags2;
+        }
+        std::memcpy(&out.vitc, body, sizeof out.vitc);
+        out.flags = out.vitc.ImageFlags;
+        out.flags2 = out.vitc.ImageFlags2;
+    }
+    out.frame = ReadFrameFlags(out.flags, out.flags2);
+    return out;
+}
+
+void SetLiveFrameHeader(QlxFileHeader* header, int n, uint8_t imageFlags) {
+    header->file.bfSize = (DWORD)(n + QLX_HEADER_SIZE);
+    header->info.biSizeImage = (DWORD)n;
+    header->file.bfReserved1 = 0;
+    header->file.bfReserved2 = 0;
+    ResolutionSize size{};
+    GetFrameSize(imageFlags, &size);
+    header->info.biWidth = size.nWidth;
+    header->info.biHeight = size.nHeight;
+}
+
+void TagDecodedSize(QlxFileHeader* header, DWORD decodedFileSize) {
+    header->decodedTag[0] = 'B';
+    header->decodedTag[1] = 'M';
+    header->decodedTag[2] = (uint8_t)(decodedFileSize & 0xFF);
+    header->decodedTag[3] = (uint8_t)((decodedFileSize >> 8) & 0xFF);
 }

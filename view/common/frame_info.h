@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gdi/gdi.h"
+#include "quelixnet/quelixmsg.h"
 
 // The version byte of a response header: major in the high nibble, minor in the low.
 enum class VersionCheck { kRefused, kOlder, kCurrent };
@@ -45,3 +46,22 @@ static_assert(sizeof(QlxFileHeader) == QLX_HEADER_SIZE);
 // 720 x 486, 24 bits, the given compression.
 BITMAPFILEHEADER InitialFileHeader();
 BITMAPINFOHEADER InitialInfoHeader(uint32_t compression);
+
+// A live frame response of n bytes: the flag bytes of its VitcInfo block when it
+// opens with one (a server below 2.0 puts them only in the header, so the header's
+// are first written over the block's), else those of the header.
+struct LiveFrameFlags {
+    bool hasVitc = false;
+    VitcInfo vitc{};
+    uint8_t flags = 0;
+    uint8_t flags2 = 0;
+    FrameFlags frame;
+};
+LiveFrameFlags ReadLiveFrameFlags(const ResMsgHeader& header, uint8_t* body, int n);
+
+// The compressed-frame header of a live frame of n bytes: sizes, no status, and
+// the picture size its ImageFlags announce.
+void SetLiveFrameHeader(QlxFileHeader* header, int n, uint8_t imageFlags);
+// The last four bytes of a compressed-frame header: "BM" and the low 16 bits of
+// the decoded picture's file size.
+void TagDecodedSize(QlxFileHeader* header, DWORD decodedFileSize);

@@ -166,6 +166,17 @@ SIZE DisplaySize(int width, int height, int expand, int rotation) {
     return SIZE{w, h};
 }
 
+SIZE TurnAndSize(const PictureTurn& turn, int pal, int resolution, int rotation, int expand) {
+    if (pal) CropPalToNtsc(resolution, turn.picture);
+    const BITMAPINFOHEADER decoded = ReadInfoHeader(turn.picture);
+    *turn.width = decoded.biWidth;
+    *turn.height = decoded.biHeight;
+    static constexpr int kAngles[4] = {0, 90, 180, 270};
+    if (rotation > 0 && rotation < 4) RotateImage(turn, kAngles[rotation]);
+    const BITMAPINFOHEADER turned = ReadInfoHeader(turn.picture);
+    return DisplaySize(turned.biWidth, turned.biHeight, expand, rotation);
+}
+
 int FixedSizeStretchMode(int fixedWidth, int fixedHeight, int pictureWidth, int pictureHeight) {
     return (fixedWidth < pictureWidth || fixedHeight < pictureHeight) ? HALFTONE : 0;
 }

@@ -58,6 +58,11 @@ int MirrorRows(uint8_t* picture);
 // by a quarter).
 SIZE DisplaySize(int width, int height, int expand, int rotation);
 
+// What the frame road does to a decoded picture before the stretch: the PAL crop,
+// the frame's turn (rotation code 1-3), the picture's size kept in turn; returns the
+// display size.
+SIZE TurnAndSize(const PictureTurn& turn, int pal, int resolution, int rotation, int expand);
+
 // Stretch mode of a fixed-size display: HALFTONE when the picture is shrunk in either
 // direction (nearest-pixel shrinking drops whole rows and columns), else 0 (keep the
 // context's own mode).

@@ -1,0 +1,17 @@
+// The frame the frame-road benchmarks feed: a 720 x 486 (or PAL 720 x 576) picture
+// like a camera's, coded as ADV1 behind its VitcInfo, and the response around it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace frame_bench {
+
+// Something like a camera picture: soft gradients with rings, no noise.
+std::vector<uint8_t> Scene(int width, int height);
+// A frame payload at resolution 4: VitcInfo with the flags, then the ADV1 bytes.
+std::vector<uint8_t> Payload(bool pal, int rotation);
+// A RES_FRAME response of a version 1.2 server around the payload.
+std::vector<uint8_t> Response(const std::vector<uint8_t>& payload, uint8_t flags, uint8_t flags2);
+
+}  // namespace frame_bench
