@@ -1,0 +1,183 @@
+// The control's frame road on crafted responses and URL images, with the control
+// object made directly and its client's ring fed as the socket would.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "adv1_encoder.h"
+#include "desktop/headless/headless_desktop.h"
+#include "quelixnet/quelixmsg.h"
+#include "videoctl/quelix.h"
+#include "videoctl/quelixctl.h"
+#include "win/clock.h"
+
+// The module's application object creates this lock; the test has none.
+CRITICAL_SECTION g_csDecompress;
+
+namespace {
+
+std::vector<uint8_t> Vitc(uint8_t flags, uint8_t flags2) {
+    VitcInfo v{};
+    std::memcpy(v.marker, VITC_MARKER, sizeof VITC_MARKER);
+    v.nTime = 981195630;
+    v.nMilliseconds = 456;
+    v.ImageFlags = flags;
+    v.ImageFlags2 = flags2;
+    std::vector<uint8_t> out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
+
+// A real ADV1 frame at resolution 2 behind its VitcInfo.
+std::vector<uint8_t> Frame(uint8_t flags) {
+    int w = 0, h = 0;
+    adv1_picture_size(2, 0, &w, &h);
+    std::vector<uint8_t> picture((size_t)((w * 3 + 3) & ~3) * h, 0x80);
+    std::vector<uint8_t> out = Vitc(flags, 0);
+    out.resize(VITC_INFO_SIZE + 65536);
+    size_t written = 0;
+    Adv1Encoder* e = adv1_encoder_create();
+    adv1_encode_frame(e, picture.data(), 2, 0, nullptr, 75, out.data() + VITC_INFO_SIZE, 65536, &written);
+    adv1_encoder_destroy(e);
+    out.resize(VITC_INFO_SIZE + written);
+    return out;
+}
+
+std::vector<uint8_t> Response(uint8_t version, uint8_t type, uint8_t flags, const std::vector<uint8_t>& body) {
+    const uint32_t n = (uint32_t)body.size();
+    std::vector<uint8_t> m = {version, type, flags, 0, (uint8_t)n, (uint8_t)(n >> 8), (uint8_t)(n >> 16),
+                              (uint8_t)(n >> 24)};
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+class FrameRoadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qplatform::UseManualClock(100000);
+        qplatform::GetHeadlessDesktop().Clear();
+        InitializeCriticalSection(&g_csDecompress);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "ControlFrameRoadTestHost";
+        RegisterClassA(&wc);
+        host_ = CreateWindowExA(0, wc.lpszClassName, "", WS_VISIBLE, 0, 0, 720, 720, nullptr, nullptr, nullptr,
+                                nullptr);
+        ctl_ = new CQuelixCtrl;
+        client_ = new CQuelixClient;
+        client_->Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 0, 0), CWnd::FromHandle(host_), 0);
+        client_->Init(host_);
+        ctl_->m_pClient = client_;
+        ctl_->m_bFixedSize = 1;  // no container to ask for a size
+        ctl_->m_nFixedWidth = 360;
+        ctl_->m_nFixedHeight = 243;
+        HDC screen = GetDC(nullptr);
+        memory_.Attach(CreateCompatibleDC(screen));
+        bitmap_ = CreateCompatibleBitmap(screen, 720, 720);
+        old_ = SelectObject(memory_, bitmap_);
+        ReleaseDC(nullptr, screen);
+    }
+    void TearDown() override {
+        SelectObject(memory_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_.Detach());
+        ctl_->m_pClient = nullptr;
+        delete client_;
+        delete ctl_;
+        DestroyWindow(host_);
+        DeleteCriticalSection(&g_csDecompress);
+        qplatform::UseRealClock();
+    }
+    int Live(const std::vector<uint8_t>& response) {
+        client_->m_pStreamBuf->Write(response.data(), (int32_t)response.size());
+        return ctl_->DecodeAndDraw(&memory_, FALSE);
+    }
+    int Url(const std::vector<uint8_t>& image) {
+        std::memcpy(ctl_->m_recvBuf, image.data(), image.size());
+        ctl_->m_nFrameLength = (int)image.size();
+        ctl_->m_bUrlImage = 1;
+        return ctl_->DecodeAndDraw(&memory_, TRUE);
+    }
+    // A URL image: the 62-byte header, then the data.
+    static std::vector<uint8_t> Image(uint16_t reserved2, const std::vector<uint8_t>& data) {
+        QlxFileHeader h{};
+        h.file.bfType = 0x4D42;
+        h.file.bfOffBits = 62;
+        h.file.bfReserved2 = reserved2;
+        h.info.biSize = 48;
+        h.info.biSizeImage = (DWORD)data.size();
+        std::vector<uint8_t> out(sizeof h);
+        std::memcpy(out.data(), &h, sizeof h);
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    }
+    std::string Status() const { return ctl_->m_szStatusText; }
+
+    HWND host_ = nullptr;
+    CQuelixCtrl* ctl_ = nullptr;
+    CQuelixClient* client_ = nullptr;
+    CDC memory_;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(FrameRoadTest, LiveResponsesGiveTheirResultsAndStatusTexts) {
+    EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, Frame(2))), STATUS_FRAME_DRAWN);
+    EXPECT_EQ(ctl_->m_qlxHeader.info.biSize, 48u);
+    EXPECT_EQ(ctl_->m_qlxHeader.file.bfSize, ctl_->m_qlxHeader.info.biSizeImage + 62);
+    EXPECT_EQ(Live(Response(0x12, RES_FRAME, 0, {})), STATUS_EMPTY_FRAME);
+    // A server up to 1.2 puts the flags only in the header: resolution 6 there is refused.
+    EXPECT_EQ(Live(Response(0x12, RES_FRAME, 6, Frame(2))), STATUS_BAD_RESOLUTION);
+    EXPECT_EQ(Status(), "Invalid Image Resolution");
+    std::vector<uint8_t> plain(100, 0x55);
+    EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, plain)), STATUS_BAD_VITC);
+    EXPECT_EQ(Status(), "Bad VITC Information");
+    for (uint8_t status : {RES_NO_VIDEO_INPUT, RES_UNAUTHORIZED_IP, RES_SERVER_FULL, RES_CHANNEL_DISABLED})
+        EXPECT_EQ(Live(Response(0x12, status, 0, {})), status);
+}
+
+TEST_F(FrameRoadTest, AuthenticationIsSentOnceAndRefusedAnswersCount) {
+    for (int i = 1; i <= 17; ++i) {
+        const int result = Live(Response(0x12, RES_AUTH_REQUIRED, 0, {}));
+        EXPECT_EQ(result, i == 1 ? STATUS_NONE : STATUS_UNAUTHORIZED_USER) << i;
+        EXPECT_EQ(ctl_->m_nAuthRequired, i);
+    }
+    EXPECT_EQ(ctl_->m_bAuthSent, 1);
+}
+
+TEST_F(FrameRoadTest, VersionsAreAcceptedOrRefused) {
+    struct Case {
+        uint8_t version;
+        int result;
+        int older;
+    };
+    const Case cases[] = {{0x05, STATUS_EMPTY_FRAME, 1}, {0x11, STATUS_EMPTY_FRAME, 1}, {0x12, STATUS_EMPTY_FRAME, 0},
+                          {0x13, STATUS_VERSION_MISMATCH, 0}, {0x20, STATUS_VERSION_MISMATCH, 0}};
+    for (const Case& c : cases) {
+        ctl_->m_bVersionAccepted = 0;
+        ctl_->m_bVersionMsgShown = 0;
+        ctl_->m_bOlderServer = 0;
+        EXPECT_EQ(Live(Response(c.version, RES_FRAME, 0, {})), c.result) << (int)c.version;
+        EXPECT_EQ(ctl_->m_bOlderServer, c.older) << (int)c.version;
+    }
+}
+
+TEST_F(FrameRoadTest, UrlImagesGiveTheirResultsAndWriteTheirResolution) {
+    EXPECT_EQ(Url(Image(64, Vitc(2, 0))), STATUS_UNAUTHORIZED_USER);
+    EXPECT_EQ(Url(Image(1, Vitc(2, 0))), STATUS_NO_VIDEO_INPUT);
+    EXPECT_EQ(Url(Image(0, {})), STATUS_NONE);
+    EXPECT_EQ(Url(Image(0, std::vector<uint8_t>(40, 1))), STATUS_BAD_VITC);
+    EXPECT_EQ(Status(), "Bad VITC Information");
+    EXPECT_EQ(Url(Image(0, Vitc(7, 0))), STATUS_EMPTY_FRAME);
+    EXPECT_EQ(ctl_->m_imgResolution, 7);
+    EXPECT_EQ(Status(), "Invalid Image Resolution");
+    EXPECT_EQ(Url(Image(0, Frame(2))), STATUS_FRAME_DRAWN);
+    EXPECT_EQ(ctl_->m_imgResolution, 2);
+    // A header that claims more data than was delivered is not decoded past the image.
+    std::vector<uint8_t> cut = Image(0, Frame(2));
+    cut.resize(cut.size() / 2);
+    EXPECT_EQ(Url(cut), STATUS_NONE);
+}
+
+}  // namespace
