@@ -54,11 +54,14 @@ void ControlOnDraw(benchmark::State& state, bool overlay) {
     ctl->OnDraw(&hostDC, bounds, bounds);
     if (ctl->m_nImageWidth != 720 || ctl->m_nImageHeight != 486) state.SkipWithError("frame not drawn");
     const long newCallsBefore = g_nNewCalls;
+    long drawn = 0;
     for (auto _ : state) {
         ring->Write(response.data(), (int32_t)response.size());
+        ctl->m_nImageWidth = 0;  // set again only by a decoded frame
         ctl->OnDraw(&hostDC, bounds, bounds);
-        benchmark::ClobberMemory();
+        drawn += ctl->m_nImageWidth == 720;
     }
+    if (drawn != (long)state.iterations()) state.SkipWithError("a frame was not drawn");
     state.counters["frame_bytes"] = (double)payload.size();
     state.counters["news_per_frame"] = (double)(g_nNewCalls - newCallsBefore) / (double)state.iterations();
     SelectObject(hostDC, old);
