@@ -106,6 +106,11 @@ protected:
         h.file.bfOffBits = 62;
         h.file.bfReserved2 = reserved2;
         h.info.biSize = 48;
+        h.info.biWidth = 360;  // the size of a resolution-2 frame, as a server writes it
+        h.info.biHeight = 243;
+        h.info.biPlanes = 1;
+        h.info.biBitCount = 24;
+        h.info.biCompression = FOURCC_ADV1;
         h.info.biSizeImage = (DWORD)data.size();
         std::vector<uint8_t> out(sizeof h);
         std::memcpy(out.data(), &h, sizeof h);
