@@ -183,7 +183,7 @@ void CQuelixCtrl::OnSingleShotModeChanged() {
     Stop();
     Play();
     if (m_singleShotMode) {
-        if (!m_nSingleShotTimer) m_nSingleShotTimer = SetTimer(TIMER_SINGLE_SHOT, 500);
+        if (m_hWnd && !m_nSingleShotTimer) m_nSingleShotTimer = SetTimer(TIMER_SINGLE_SHOT, 500);
     } else if (m_nSingleShotTimer) {
         KillTimer(TIMER_SINGLE_SHOT);
         m_nSingleShotTimer = 0;

@@ -83,7 +83,8 @@ LRESULT CQuelixCtrl::OnFrameReady(WPARAM, LPARAM) {
 }
 
 void CQuelixCtrl::Play() {
-    if (!m_nFrameTimer && !m_singleShotMode) m_nFrameTimer = SetTimer(TIMER_FRAME, (UINT)m_nFramePeriod);
+    // Timers belong to the window: before the host activates the control there is none to start.
+    if (m_hWnd && !m_nFrameTimer && !m_singleShotMode) m_nFrameTimer = SetTimer(TIMER_FRAME, (UINT)m_nFramePeriod);
 }
 
 void CQuelixCtrl::Stop() {

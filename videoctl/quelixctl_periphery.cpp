@@ -7,12 +7,12 @@ BSTR CQuelixCtrl::GetImagePath() { return qplatform::BstrFromAnsi(m_imagePath.Ge
 
 void CQuelixCtrl::SetImagePath(LPCSTR lpszNewValue) {
     Load(lpszNewValue, m_imagePath);
-    if (!m_nStatsTimer) m_nStatsTimer = SetTimer(TIMER_STATS, 3000);
+    if (m_hWnd && !m_nStatsTimer) m_nStatsTimer = SetTimer(TIMER_STATS, 3000);
     SetModifiedFlag(TRUE);
 }
 
 void CQuelixCtrl::StartPullTimer() {
-    if (m_clientPullingDelay != 0 && !m_nPullTimer)
+    if (m_hWnd && m_clientPullingDelay != 0 && !m_nPullTimer)
         m_nPullTimer = (uint16_t)SetTimer(TIMER_PULL, (UINT)(uint16_t)m_clientPullingDelay);
 }
 

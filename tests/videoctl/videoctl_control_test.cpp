@@ -102,6 +102,17 @@ TEST_F(ControlTest, ConnectBeforeActivationFailsWithTheClientMessage) {
     EXPECT_EQ(result.vt, VT_BOOL);
     EXPECT_EQ(result.boolVal, 0);
     VariantClear(&args[1]);
+    // Timer settings without a window start nothing (and do not fail).
+    OLECHAR single[] = u"SingleShotMode";
+    LPOLESTR singleNames[] = {single};
+    ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, singleNames, 1, 0x409, &id), S_OK);
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = -1;
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS setDp{&on, &put, 1, 1};
+    EXPECT_EQ(disp->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYPUT, &setDp, nullptr, nullptr, nullptr), S_OK);
     disp->Release();
     const auto boxes = MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
