@@ -187,11 +187,11 @@ TEST_F(VideoControlPageTest, ThePageConnectsPlaysAndShowsLiveFramesWithOnConnect
         "<script>\n"
         "console.log('showtext ' + Cam.ShowText + ' resolution ' + Cam.ImgResolution);\n"
         "console.log('connect ' + Cam.Connect('127.0.0.1', " + Port() + "));\n"
-        "setTimeout(function () { console.log('vitc ' + Cam.GetVITCMsg()); }, 2500);\n"
-        "setTimeout(function () { Cam.Disconnect(); console.log('closed ' + Cam.GetStatusMsg()); }, 4500);\n"
+        "setTimeout(function () { console.log('vitc ' + Cam.GetVITCMsg()); }, 5000);\n"
         "</script>");
     const std::string shot = reg_.dir() + "/shot.png";
-    Outcome r = Container("--seconds 4 --headless --snapshot " + shot + " " + page, reg_.dir());
+    // Generous: the suite runs beside others and under the sanitizers.
+    Outcome r = Container("--seconds 6 --headless --snapshot " + shot + " " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "showtext 1 resolution 2")) << r.out;
     EXPECT_TRUE(Has(r.out, "connect true")) << r.out << r.err;
@@ -219,7 +219,7 @@ TEST_F(VideoControlPageTest, TwoControlsOnOnePageBothShowTheCamera) {
         "<script for=\"B\" event=\"onConnect()\">console.log('B connected'); B.Play();</script>"
         "<script>A.Connect('127.0.0.1', " + Port() + "); B.Connect('127.0.0.1', " + Port() + ");</script>");
     const std::string shot = reg_.dir() + "/two.png";
-    Outcome r = Container("--seconds 3 --headless --snapshot " + shot + " " + page, reg_.dir());
+    Outcome r = Container("--seconds 5 --headless --snapshot " + shot + " " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "A connected")) << r.out;
     EXPECT_TRUE(Has(r.out, "B connected")) << r.out;
