@@ -215,6 +215,7 @@ TEST_F(ControlTest, RefusedServerVersionsStopTheFramesAndWarnOncePerConnection) 
     CreateControl();
     ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return !MessageBoxes().empty(); }));
     Call("Play");
     for (int i = 0; i < 3; ++i) {
         qplatform::AdvanceClock(1000);
