@@ -1,0 +1,259 @@
+// The audio control module in quelix-container: its registration, and pages whose
+// audio control talks to the simulator's audio service (run in this process on
+// its own clock) and plays into SDL's disk driver, whose file the tests measure.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio_service.h"
+#include "reference_decode.h"
+#include "registry/registry.h"
+#include "temp_registry.h"
+
+namespace {
+
+constexpr char kClassId[] = "{16FCFC39-7E77-4943-9AA1-6266C989503E}";
+constexpr char kPageClassId[] = "{6C5A0FF9-EABA-4C0A-8FDD-D602E5BFB230}";
+constexpr char kLibId[] = "{0BB4C1C7-F60B-4900-926F-280C264A752E}";
+constexpr char kSafeForScripting[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
+constexpr char kSafeForInitializing[] = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The value of a key (null name: its default value), or nullopt-like "<none>" when the key or value is missing.
+std::string RegText(const std::string& key, const char* name = nullptr) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return "<no key>";
+    char buf[512] = "";
+    DWORD type = 0, size = sizeof buf;
+    LSTATUS rc = RegQueryValueExA(h, name, nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS ? std::string(buf) : "<no value>";
+}
+bool KeyExists(const std::string& key) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class QuelixAudioContainer : public testing::Test {
+protected:
+    void SetUp() override {
+        capture_ = reg_.dir() + "/capture.raw";
+        ASSERT_EQ(Run(std::string("register ") + QUELIXAUDIO_PATH).status, 0);
+    }
+
+    // Starts the audio service; port 0 picks a free one.
+    void StartService(uint16_t port = 0) {
+        camserver::AudioSettings settings;
+        settings.port = port;
+        service_ = std::make_unique<camserver::AudioService>(settings);
+        std::string error;
+        ASSERT_TRUE(service_->Start(&error)) << error;
+    }
+    uint16_t Port() const { return service_->Port(); }
+    // The port as the control persists it: a signed 16-bit number.
+    std::string PersistedPort() const { return std::to_string(static_cast<int16_t>(Port())); }
+
+    Outcome Run(const std::string& args, const std::string& environment = "") {
+        const std::string errFile = reg_.dir() + "/stderr.txt";
+        const std::string cmd = environment + " " + CONTAINER_PATH + " " + args + " 2>" + errFile;
+        Outcome r;
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        const int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        std::ifstream e(errFile);
+        r.err.assign(std::istreambuf_iterator<char>(e), {});
+        return r;
+    }
+
+    // A page with the audio control (its PARAMs as given) and a script.
+    Outcome Show(const std::string& params, const std::string& script, double seconds = 1.5,
+                 const std::string& driver = "disk") {
+        const std::string page = reg_.dir() + "/page.html";
+        std::ofstream(page) << "<!DOCTYPE html><html><head><title>Audio</title></head><body>"
+                            << "<object id=\"Audio\" classid=\"clsid:" << kClassId
+                            << "\" width=\"16\" height=\"16\">" << params << "</object><script>" << script
+                            << "</script></body></html>";
+        const std::string env = "SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIOFILE=" + capture_ +
+                                " SDL_DISKAUDIODELAY=0";
+        char secs[32];
+        snprintf(secs, sizeof secs, "%.2f", seconds);
+        return Run(std::string("--seconds ") + secs + " --headless " + page, env);
+    }
+    std::string Params(const std::string& host, const std::string& port) {
+        return "<param name=\"IP_ADDR\" value=\"" + host + "\"><param name=\"PORT\" value=\"" + port + "\">";
+    }
+
+    // The commands the service received, as "code:value".
+    std::vector<std::string> Commands() const {
+        std::vector<std::string> out;
+        for (const auto& c : service_->Commands()) out.push_back(std::to_string(c.code) + ":" + std::to_string(c.value));
+        return out;
+    }
+
+    // The capture holds the decoded stream: a run of non-silent bytes that libavcodec's
+    // decoding of the service's bank (from its first packet) also holds.
+    void ExpectDecodedAudio() {
+        const std::vector<uint8_t> captured = ReadFile(capture_);
+        const auto first = std::find_if(captured.begin(), captured.end(), [](uint8_t b) { return b != 0; });
+        ASSERT_GE(captured.end() - first, 4096) << "silent capture of " << captured.size() << " bytes";
+        std::vector<uint8_t> coded;
+        for (int b = 0; b < 400; ++b) {
+            const uint8_t* block = camserver::AudioService::BankBlock(b);
+            coded.insert(coded.end(), block, block + camserver::AudioService::kBlockBytes);
+        }
+        const std::vector<uint8_t> decoded = ReferenceDecode(coded);
+        EXPECT_NE(std::search(decoded.begin(), decoded.end(), first + 2048, first + 2048 + 256), decoded.end());
+    }
+    void ExpectCleanExit(const Outcome& r) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
+    }
+
+    TempRegistry reg_;
+    std::string capture_;
+    std::unique_ptr<camserver::AudioService> service_;
+};
+
+TEST_F(QuelixAudioContainer, RegistersItsClassesTypeLibraryAndCategoriesAndRemovesThem) {
+    const std::string cls = std::string("CLSID\\") + kClassId;
+    EXPECT_EQ(RegText(cls), "Delvano Server Audio Control");
+    EXPECT_TRUE(Has(RegText(cls + "\\InprocServer32"), "libQuelixAudio.so"));
+    EXPECT_EQ(RegText(cls + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(RegText(cls + "\\ProgID"), "QUELIXAUDIO.QuelixAudioCtrl.1");
+    EXPECT_EQ(RegText("QUELIXAUDIO.QuelixAudioCtrl.1\\CLSID"), kClassId);
+    EXPECT_TRUE(KeyExists(cls + "\\Insertable"));
+    EXPECT_TRUE(KeyExists("QUELIXAUDIO.QuelixAudioCtrl.1\\Insertable"));
+    EXPECT_TRUE(KeyExists(cls + "\\Control"));
+    EXPECT_EQ(RegText(cls + "\\MiscStatus\\1"), "131473");
+    EXPECT_EQ(RegText(cls + "\\TypeLib"), kLibId);
+    EXPECT_EQ(RegText(cls + "\\Version"), "1.0");
+    EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\" + kSafeForScripting));
+    EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\" + kSafeForInitializing));
+    EXPECT_EQ(RegText(std::string("CLSID\\") + kPageClassId), "Delvano Server Audio Property Page");
+    EXPECT_TRUE(KeyExists(std::string("TypeLib\\") + kLibId + "\\1.0"));
+
+    Outcome r = Run(std::string("unregister ") + QUELIXAUDIO_PATH);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "DllUnregisterServer: 0x00000000 (S_OK)\n");
+    EXPECT_FALSE(KeyExists(cls));
+    EXPECT_FALSE(KeyExists("QUELIXAUDIO.QuelixAudioCtrl.1"));
+    EXPECT_FALSE(KeyExists(std::string("CLSID\\") + kPageClassId));
+    EXPECT_FALSE(KeyExists(std::string("TypeLib\\") + kLibId));
+    // The categories themselves stay.
+    EXPECT_TRUE(KeyExists(std::string("Component Categories\\") + kSafeForScripting));
+    r = Run(std::string("unregister ") + QUELIXAUDIO_PATH);
+    EXPECT_EQ(r.out, "DllUnregisterServer: 0x80040200 (SELFREG_E_TYPELIB)\n");
+}
+
+// Activation connects to IP_ADDR:PORT and plays the decoded stream; teardown with
+// the player running stops the stream and leaves nothing ticking in the unloaded module.
+TEST_F(QuelixAudioContainer, ConnectsWhenActivatedAndPlaysDecodedAudioUntilTornDown) {
+    StartService();
+    Outcome r = Show(Params("127.0.0.1", PersistedPort()), "console.log('volume ' + Audio.Volume + ' mute ' + Audio.Mute);");
+    ExpectCleanExit(r);
+    EXPECT_TRUE(Has(r.out, "volume 0 mute false")) << r.out;
+    const std::vector<std::string> commands = Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "1:0");
+    EXPECT_EQ(commands.back(), "2:0");
+    EXPECT_FALSE(service_->Streaming());
+    ExpectDecodedAudio();
+}
+
+TEST_F(QuelixAudioContainer, WithoutASoundDeviceTheControlWarnsAndHasNoWindow) {
+    StartService();
+    Outcome r = Show(Params("127.0.0.1", PersistedPort()), "", 0.3, "no-such-driver");
+    EXPECT_TRUE(Has(r.out, "message box: Warnning: You must install the DirectX before using audio functions."))
+        << r.out;
+    EXPECT_TRUE(Has(r.err, "Audio: activation failed")) << r.err;
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(QuelixAudioContainer, OnlyVolumesOneToNineReachTheServer) {
+    StartService();
+    Outcome r = Show(Params("127.0.0.1", PersistedPort()),
+                     "Audio.Volume = 0; Audio.Volume = 1; Audio.Volume = 9; Audio.Volume = 10;"
+                     "console.log('volume ' + Audio.Volume);",
+                     0.3);
+    ExpectCleanExit(r);
+    EXPECT_TRUE(Has(r.out, "volume 10")) << r.out;
+    std::vector<std::string> volumes;
+    for (const std::string& c : Commands())
+        if (c.rfind("4:", 0) == 0) volumes.push_back(c);
+    EXPECT_EQ(volumes, (std::vector<std::string>{"4:1", "4:9"}));
+}
+
+// With no IP_ADDR nothing is sent until Connect; the new player plays unmuted even
+// though Mute was set before it.
+TEST_F(QuelixAudioContainer, AnEmptyAddressWaitsForConnectWhosePlayerIsUnmuted) {
+    StartService();
+    Outcome r = Show(Params("", "8839"), "Audio.Mute = true;", 0.3);
+    ExpectCleanExit(r);
+    EXPECT_TRUE(Commands().empty());
+    r = Show(Params("", "8839"),
+             "Audio.Mute = true; console.log('connect ' + Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "));");
+    ExpectCleanExit(r);
+    EXPECT_TRUE(Has(r.out, "connect true")) << r.out;
+    ASSERT_FALSE(Commands().empty());
+    EXPECT_EQ(Commands().front(), "1:0");
+    ExpectDecodedAudio();
+}
+
+// A second Connect closes the first player (its STOP) before the new one starts.
+TEST_F(QuelixAudioContainer, ASecondConnectStopsTheFirstPlayerBeforeStarting) {
+    StartService();
+    const std::string port = std::to_string(Port());
+    Outcome r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + port + "); Audio.Connect('127.0.0.1', " + port + ");", 0.3);
+    ExpectCleanExit(r);
+    std::vector<std::string> c = Commands();
+    c.erase(std::remove(c.begin(), c.end(), "3:0"), c.end());  // keep-alives
+    ASSERT_GE(c.size(), 4u) << testing::PrintToString(c);
+    EXPECT_EQ(c[0], "1:0");
+    EXPECT_EQ(c[1], "2:0");
+    const auto second = std::find(c.begin() + 1, c.end(), "1:0");
+    ASSERT_NE(second, c.end()) << testing::PrintToString(c);
+    EXPECT_TRUE(std::all_of(c.begin() + 1, second, [](const std::string& s) { return s == "2:0"; }));
+}
+
+// A port above 32767 is held as a negative short and still reaches that port.
+TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
+    StartService(40000);
+    Outcome r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', 40000); Audio.Volume = 5;", 0.3);
+    ExpectCleanExit(r);
+    std::vector<std::string> c = Commands();
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c.front(), "1:0");
+    EXPECT_NE(std::find(c.begin(), c.end(), "4:5"), c.end());
+    // Persisted, that port is -25536.
+    const size_t before = c.size();
+    r = Show(Params("127.0.0.1", "-25536"), "", 0.3);
+    ExpectCleanExit(r);
+    c = Commands();
+    ASSERT_GT(c.size(), before);
+    EXPECT_EQ(c[before], "1:0");
+}
+
+}  // namespace
