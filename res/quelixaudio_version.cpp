@@ -7,9 +7,7 @@ namespace {
 const qplatform::VersionString kVersionStrings[] = {
     {"FileDescription", "Delvano Server Audio ActiveX Control Module"},
     {"FileVersion", "1, 0, 1, 6"},
-    {"InternalName", "QuelixAudio"},
     {"OriginalFilename", "QuelixAudio.OCX"},
-    {"ProductName", "Delvano Server Audio ActiveX Control Module"},
     {"ProductVersion", "1, 0, 1, 6"},
     {"OLESelfRegister", ""},
     {"Translation", "0x0409 0x04b0"},
