@@ -94,13 +94,6 @@ bool ScriptedDesktop::LoadAnswers(const std::string& text, std::string* error) {
     return true;
 }
 
-int ScriptedDesktop::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
-    int answer = HeadlessDesktop::MessageBox(owner, text, caption, type);
-    std::printf("message box: %s: %s (answered %d)\n", caption.c_str(), text.c_str(), answer);
-    std::fflush(stdout);
-    return answer;
-}
-
 void ScriptedDesktop::DialogShown(HWND dialog) {
     HeadlessDesktop::DialogShown(dialog);
     std::printf("dialog shown\n");

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "desktop/headless/headless_desktop.h"
+#include "reporting_desktop.h"
 
 namespace browser {
 
-class ScriptedDesktop : public qplatform::HeadlessDesktop {
+class ScriptedDesktop : public host::ReportingDesktop {
 public:
     // Reads answers, one a line ('#' starts a comment):
     //   messagebox OK|CANCEL|YES|NO|<button id>   the next message box
@@ -25,7 +25,6 @@ public:
     // (OK is 1, Cancel 2). False with the line that is wrong.
     bool LoadAnswers(const std::string& text, std::string* error);
 
-    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     void DialogShown(HWND dialog) override;
 
 private:
