@@ -16,6 +16,7 @@
 #include "page_objects.h"
 #include "page_reader.h"
 #include "presenter.h"
+#include "reporting_desktop.h"
 #include "script_engine.h"
 #include "snapshot.h"
 #include "win/clock.h"
@@ -101,6 +102,9 @@ int ShowPage(const Options& opt) {
         return 1;
     }
     CoInitialize(nullptr);
+    // Whatever the controls show in message boxes is printed.
+    host::ReportingDesktop desktop;
+    qplatform::SetDesktop(&desktop);
     auto say = [](const std::string& line) {
         printf("%s\n", line.c_str());
         fflush(stdout);
@@ -213,6 +217,7 @@ int ShowPage(const Options& opt) {
             rc = 3;
         }
     }
+    qplatform::SetDesktop(nullptr);
     CoUninitialize();
     return rc;
 }
