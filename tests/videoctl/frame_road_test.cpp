@@ -129,8 +129,11 @@ protected:
 
 TEST_F(FrameRoadTest, LiveResponsesGiveTheirResultsAndStatusTexts) {
     EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, Frame(2))), STATUS_FRAME_DRAWN);
-    EXPECT_EQ(ctl_->m_qlxHeader.info.biSize, 48u);
-    EXPECT_EQ(ctl_->m_qlxHeader.file.bfSize, ctl_->m_qlxHeader.info.biSizeImage + 62);
+    // The header is packed: its fields are read by value, not bound by reference.
+    const QlxFileHeader header = ctl_->m_qlxHeader;
+    const DWORD biSize = header.info.biSize, bfSize = header.file.bfSize, biSizeImage = header.info.biSizeImage;
+    EXPECT_EQ(biSize, 48u);
+    EXPECT_EQ(bfSize, biSizeImage + 62);
     EXPECT_EQ(Live(Response(0x12, RES_FRAME, 0, {})), STATUS_EMPTY_FRAME);
     // A server up to 1.2 puts the flags only in the header: resolution 6 there is refused.
     EXPECT_EQ(Live(Response(0x12, RES_FRAME, 6, Frame(2))), STATUS_BAD_RESOLUTION);
