@@ -137,7 +137,10 @@ TEST_F(NPQuelixEndToEnd, LiveFramesStatisticsAndScriptCallsReachingTheView) {
     EXPECT_GE(FrameRequests().size() - before, 20u);
 
     // The next requests ask for the new resolution.
+    // A request already on its way when the script runs may reach the log after the call:
+    // let those land first, as for the flags below.
     b->RunScript("cam.SetImageResolution('1');", "t");
+    Advance(60);
     before = FrameRequests().size();
     ASSERT_TRUE(Advance(200, [&] { return FrameRequests().size() > before; }));
     EXPECT_EQ(FrameRequests().back().bytes[1] & 7, 1);
