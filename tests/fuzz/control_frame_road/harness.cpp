@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 1) {
         // An image as the URL image loader hands it on.
         std::vector<uint8_t> image = in.Bytes(MAX_RECV_SIZE - 1);
-        std::memcpy(ctl.m_recvBuf, image.data(), image.size());
+        if (!image.empty()) std::memcpy(ctl.m_recvBuf, image.data(), image.size());
         ctl.m_nFrameLength = (int)image.size();
         ctl.m_bUrlImage = 1;
         Check(ctl, ctl.DecodeAndDraw(&r.memory, TRUE));
