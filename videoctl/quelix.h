@@ -1,8 +1,8 @@
-// The video control module: its application object, its process-wide decoder lock
-// and the registration helpers for component categories.
+// The video control module: its application object and its process-wide decoder lock;
+// its registration uses the class library's component-category helpers.
 #pragma once
 
-#include "com/comcat.h"
+#include "mfc/component_categories.h"
 #include "mfc/ole_module.h"
 #include "win/system.h"
 
@@ -15,6 +15,3 @@ public:
 // Every control of the process decodes one frame at a time under it.
 extern CRITICAL_SECTION g_csDecompress;
 
-HRESULT AddComponentCategory(const CATID& catid, const OLECHAR* description);
-HRESULT AddClassToCategory(REFCLSID clsid, const CATID& catid);
-HRESULT RemoveClassFromCategory(REFCLSID clsid, const CATID& catid);
