@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memset(datagram, 0, sizeof datagram);
         if (n > 0) {
             const std::vector<uint8_t> bytes = in.Bytes(static_cast<size_t>(n));
-            std::memcpy(datagram, bytes.data(), bytes.size());
+            if (!bytes.empty()) std::memcpy(datagram, bytes.data(), bytes.size());
         }
         const DWORD expectedBefore = socket.GetExpectedSeqNum();
         const int codedBefore = socket.GetCodedAvailable();
