@@ -57,7 +57,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 echo "== starting the camera-server simulator on a free loopback port"
-build/demo/bin/camserver --port 0 "${server_args[@]}" >"$work/camserver.log" 2>&1 &
+build/demo/bin/camserver --port 0 --audio-port 0 "${server_args[@]}" >"$work/camserver.log" 2>&1 &
 server_pid=$!
 port=""
 for _ in $(seq 1 100); do
