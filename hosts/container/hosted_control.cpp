@@ -109,7 +109,7 @@ std::string Describe(const Value& v) {
     }
 }
 
-HostedControl::HostedControl(ObjectSpec spec, const HostOptions& options) : spec_(std::move(spec)), options_(options) {}
+HostedControl::HostedControl(ObjectElement element, const HostOptions& options) : element_(std::move(element)), options_(options) {}
 
 HostedControl::~HostedControl() { Teardown(); }
 
@@ -135,7 +135,7 @@ HRESULT HostedControl::QueryInterface(REFIID riid, void** ppv) {
 bool HostedControl::Create(HWND parent, int x, int y) {
     parent_ = parent;
     CLSID clsid;
-    std::string cid = spec_.classid;
+    std::string cid = element_.classid;
     if (strncasecmp(cid.c_str(), "clsid:", 6) == 0) {
         std::string text = cid.substr(6);
         if (!text.empty() && text[0] != '{') text = "{" + text + "}";
@@ -200,8 +200,8 @@ bool HostedControl::Create(HWND parent, int x, int y) {
     if (!qplatform::GetRegistryText(key + "\\MiscStatus\\1", nullptr, &misc)) qplatform::GetRegistryText(key + "\\MiscStatus", nullptr, &misc);
     bool siteFirst = strtoul(misc.c_str(), nullptr, 10) & OLEMISC_SETCLIENTSITEFIRST;
     if (siteFirst) ole_->SetClientSite(this);
-    if (!spec_.params.empty()) {
-        ParamBag bag(spec_.params);
+    if (!element_.params.empty()) {
+        ParamBag bag(element_.params);
         IPersistPropertyBag* ppb = Query<IPersistPropertyBag>(disp_, IID_IPersistPropertyBag);
         hr = ppb ? ppb->Load(&bag, nullptr) : E_NOINTERFACE;
         Drop(ppb);
@@ -212,22 +212,22 @@ bool HostedControl::Create(HWND parent, int x, int y) {
         hr = ppb->InitNew();
         ppb->Release();
     }
-    if (FAILED(hr)) Report(spec_.id + ": loading its properties failed: " + HrText(hr));
+    if (FAILED(hr)) Report(element_.id + ": loading its properties failed: " + HrText(hr));
     if (!siteFirst) ole_->SetClientSite(this);
 
     SIZEL size{};
-    if (spec_.width > 0 && spec_.height > 0) {
-        size = {MulDivRound(spec_.width, QUELIX_HIMETRIC_PER_INCH, QUELIX_PIXELS_PER_INCH),
-                MulDivRound(spec_.height, QUELIX_HIMETRIC_PER_INCH, QUELIX_PIXELS_PER_INCH)};
+    if (element_.width > 0 && element_.height > 0) {
+        size = {MulDivRound(element_.width, QUELIX_HIMETRIC_PER_INCH, QUELIX_PIXELS_PER_INCH),
+                MulDivRound(element_.height, QUELIX_HIMETRIC_PER_INCH, QUELIX_PIXELS_PER_INCH)};
         ole_->SetExtent(DVASPECT_CONTENT, &size);
     } else if (SUCCEEDED(ole_->GetExtent(DVASPECT_CONTENT, &size))) {
-        spec_.width = MulDivRound(size.cx, QUELIX_PIXELS_PER_INCH, QUELIX_HIMETRIC_PER_INCH);
-        spec_.height = MulDivRound(size.cy, QUELIX_PIXELS_PER_INCH, QUELIX_HIMETRIC_PER_INCH);
+        element_.width = MulDivRound(size.cx, QUELIX_PIXELS_PER_INCH, QUELIX_HIMETRIC_PER_INCH);
+        element_.height = MulDivRound(size.cy, QUELIX_PIXELS_PER_INCH, QUELIX_HIMETRIC_PER_INCH);
     }
-    pos_ = {x, y, x + spec_.width, y + spec_.height};
+    pos_ = {x, y, x + element_.width, y + element_.height};
     hr = ole_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, parent_, &pos_);
     if (FAILED(hr)) {
-        error_ = spec_.id + ": activation failed: " + HrText(hr);
+        error_ = element_.id + ": activation failed: " + HrText(hr);
         return false;
     }
     inplace_ = Query<IOleInPlaceObject>(disp_, IID_IOleInPlaceObject);
@@ -243,7 +243,7 @@ HRESULT HostedControl::GetWindow(HWND* phwnd) {
 HRESULT HostedControl::OnPosRectChange(LPCRECT r) {
     if (!r) return E_POINTER;
     char line[160];
-    snprintf(line, sizeof line, "%s: size request %dx%d %s", spec_.id.c_str(), (int)(r->right - r->left),
+    snprintf(line, sizeof line, "%s: size request %dx%d %s", element_.id.c_str(), (int)(r->right - r->left),
              (int)(r->bottom - r->top), options_.refuseResize ? "refused" : "granted");
     Report(line);
     if (options_.refuseResize) return E_FAIL;
@@ -272,7 +272,7 @@ HRESULT HostedControl::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* dp, VAR
     std::vector<Value> args;
     for (UINT i = dp ? dp->cArgs : 0; i > 0; --i) args.push_back(FromVariant(dp->rgvarg[i - 1]));
     std::string name = EventName(id);
-    std::string line = "event " + spec_.id + "." + name + "(";
+    std::string line = "event " + element_.id + "." + name + "(";
     for (size_t i = 0; i < args.size(); ++i) line += (i ? ", " : "") + Describe(args[i]);
     Report(line + ")");
     if (on_event_) on_event_(name, args);
@@ -331,7 +331,7 @@ HostedControl::MemberKind HostedControl::Kind(const std::string& name) {
 bool HostedControl::GetProperty(const std::string& name, Value* out, std::string* error) {
     DISPID id;
     if (!Resolve(name, &id)) {
-        *error = spec_.id + " has no member " + name;
+        *error = element_.id + " has no member " + name;
         return false;
     }
     VARIANT r;
@@ -339,7 +339,7 @@ bool HostedControl::GetProperty(const std::string& name, Value* out, std::string
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     HRESULT hr = disp_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr);
     if (FAILED(hr)) {
-        *error = spec_.id + "." + name + ": " + HrText(hr);
+        *error = element_.id + "." + name + ": " + HrText(hr);
         return false;
     }
     *out = FromVariant(r);
@@ -350,7 +350,7 @@ bool HostedControl::GetProperty(const std::string& name, Value* out, std::string
 bool HostedControl::SetProperty(const std::string& name, const Value& v, std::string* error) {
     DISPID id;
     if (!Resolve(name, &id)) {
-        *error = spec_.id + " has no member " + name;
+        *error = element_.id + " has no member " + name;
         return false;
     }
     VARIANT arg;
@@ -359,14 +359,14 @@ bool HostedControl::SetProperty(const std::string& name, const Value& v, std::st
     DISPPARAMS dp{&arg, &named, 1, 1};
     HRESULT hr = disp_->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr);
     VariantClear(&arg);
-    if (FAILED(hr)) *error = spec_.id + "." + name + " = " + Describe(v) + ": " + HrText(hr);
+    if (FAILED(hr)) *error = element_.id + "." + name + " = " + Describe(v) + ": " + HrText(hr);
     return SUCCEEDED(hr);
 }
 
 bool HostedControl::CallMethod(const std::string& name, const std::vector<Value>& args, Value* out, std::string* error) {
     DISPID id;
     if (!Resolve(name, &id)) {
-        *error = spec_.id + " has no member " + name;
+        *error = element_.id + " has no member " + name;
         return false;
     }
     std::vector<VARIANT> v(args.size());
@@ -377,7 +377,7 @@ bool HostedControl::CallMethod(const std::string& name, const std::vector<Value>
     HRESULT hr = disp_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &r, nullptr, nullptr);
     for (VARIANT& a : v) VariantClear(&a);
     if (FAILED(hr)) {
-        *error = spec_.id + "." + name + "(): " + HrText(hr);
+        *error = element_.id + "." + name + "(): " + HrText(hr);
         return false;
     }
     if (out) *out = FromVariant(r);

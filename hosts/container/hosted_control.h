@@ -19,7 +19,7 @@ struct Value {
     bool boolean = false;
 };
 
-struct ObjectSpec {
+struct ObjectElement {
     std::string id;
     std::string classid;  // "clsid:{...}" or a ProgID
     int width = 0, height = 0;  // pixels; 0: the control's own extent
@@ -37,14 +37,14 @@ public:
     // Called for each event: the event's name ("onConnect", "ReadyStateChange") and arguments.
     using EventHandler = std::function<void(const std::string& name, const std::vector<Value>& args)>;
 
-    HostedControl(ObjectSpec spec, const HostOptions& options);
+    HostedControl(ObjectElement element, const HostOptions& options);
     ~HostedControl();
 
     // Creates, loads and activates the control at (x, y) in parent; false with the
     // reason in error() ("class not registered: {...}").
     bool Create(HWND parent, int x, int y);
     const std::string& error() const { return error_; }
-    const ObjectSpec& spec() const { return spec_; }
+    const ObjectElement& element() const { return element_; }
     RECT position() const { return pos_; }
     void SetEventHandler(EventHandler h) { on_event_ = std::move(h); }
 
@@ -88,7 +88,7 @@ private:
         if (options_.report) options_.report(line);
     }
 
-    ObjectSpec spec_;
+    ObjectElement element_;
     HostOptions options_;
     std::string error_;
     HWND parent_ = nullptr;

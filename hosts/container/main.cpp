@@ -113,20 +113,20 @@ int ShowPage(const Options& opt) {
 
     // The page's layout: objects side by side, wrapping at 800 pixels.
     const int kMargin = 8, kWrap = 800;
-    std::vector<container::ObjectSpec> specs;
+    std::vector<container::ObjectElement> objectElements;
     for (const host::PageElement& e : page.elements) {
         if (e.tag != "object") continue;
-        container::ObjectSpec s;
+        container::ObjectElement s;
         if (const std::string* id = e.Find("id")) s.id = *id;
         if (const std::string* cls = e.Find("classid")) s.classid = *cls;
         s.width = Dimension(e.Find("width"));
         s.height = Dimension(e.Find("height"));
         s.params = e.params;
-        specs.push_back(std::move(s));
+        objectElements.push_back(std::move(s));
     }
     int x = kMargin, y = kMargin, rowHeight = 0, pageW = 320, pageH = 240;
     std::vector<POINT> places;
-    for (const auto& s : specs) {
+    for (const auto& s : objectElements) {
         int w = s.width > 0 ? s.width : 100, hgt = s.height > 0 ? s.height : 50;
         if (x > kMargin && x + w > kWrap) {
             x = kMargin;
@@ -159,9 +159,9 @@ int ShowPage(const Options& opt) {
         host::ScriptEngine engine(so);
         container::PageObjects objects(&engine);
         std::vector<std::unique_ptr<container::HostedControl>> controls;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            auto c = std::make_unique<container::HostedControl>(specs[i], hostOptions);
-            std::string id = specs[i].id;
+        for (size_t i = 0; i < objectElements.size(); ++i) {
+            auto c = std::make_unique<container::HostedControl>(objectElements[i], hostOptions);
+            std::string id = objectElements[i].id;
             c->SetEventHandler([&objects, id](const std::string& name, const std::vector<container::Value>& args) {
                 objects.Fire(id, name, args);
             });

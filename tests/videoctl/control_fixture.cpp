@@ -69,16 +69,16 @@ void ControlTest::StartServer(const std::function<void(camserver::Settings&)>& c
 }
 
 void ControlTest::CreateControl(const std::vector<std::pair<std::string, std::string>>& params, bool refuseResize) {
-    container::ObjectSpec spec;
-    spec.id = "Cam";
-    spec.classid = "clsid:21D12AA8-CD71-4584-A4C5-021CA6A65F1C";
-    spec.width = 360;
-    spec.height = 243;
-    spec.params = params;
+    container::ObjectElement element;
+    element.id = "Cam";
+    element.classid = "clsid:21D12AA8-CD71-4584-A4C5-021CA6A65F1C";
+    element.width = 360;
+    element.height = 243;
+    element.params = params;
     container::HostOptions options;
     options.refuseResize = refuseResize;
     options.report = [this](const std::string& line) { reports_.push_back(line); };
-    ctl_ = std::make_unique<container::HostedControl>(spec, options);
+    ctl_ = std::make_unique<container::HostedControl>(element, options);
     ctl_->SetEventHandler([this](const std::string& name, const std::vector<Value>&) {
         if (name == "onConnect") ++connects_;
     });
