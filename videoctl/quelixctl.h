@@ -16,6 +16,7 @@
 #include "view/common/frame_status.h"
 #include "view/common/overlay_text.h"
 #include "view/common/picture_geometry.h"
+#include "view/common/response_intake.h"
 
 inline constexpr int CTL_STATUS_TEXT_SIZE = 512;
 
@@ -162,11 +163,8 @@ public:
     int m_bFixedSize = 0;
     int m_nFixedWidth = 0;
     int m_nFixedHeight = 0;
-    int m_nAuthRequired = 0;
     int m_nLoadingCount = 0;
-    int m_bVersionAccepted = 0;
-    int m_bVersionMsgShown = 0;
-    int m_bAuthSent = 0;
+    ConnectionIntake m_intake;  // version and authentication, per connection
     int m_bJapanese = 0;
     int m_nFocusLevel = 4;
     CString m_strPassword;

@@ -56,10 +56,7 @@ LRESULT CQuelixCtrl::OnConnected(WPARAM, LPARAM) {
     char text[CTL_STATUS_TEXT_SIZE];
     std::snprintf(text, sizeof text, "Connected to %s:%d", m_pClient->GetHost(), m_pClient->GetPort());
     SetStatusText(text);
-    m_bVersionAccepted = 0;
-    m_bVersionMsgShown = 0;
-    m_bAuthSent = 0;
-    m_nAuthRequired = 0;
+    m_intake = {};
     m_pClient->SetProgressiveMode(m_progressiveMode);
     m_pClient->SetGrayMode(m_grayMode);
     if (m_bVtx)

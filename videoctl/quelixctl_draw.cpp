@@ -8,11 +8,12 @@
 #include "videoctl/ctl_texts.h"
 #include "videoctl/quelix.h"
 #include "videoctl/quelixctl.h"
+#include "view/common/response_intake.h"
 #include "view/common/view_texts.h"
 
 namespace {
 // The read half's answer when the frame goes on to the decoder.
-constexpr int kDecodeFrame = 1000;
+constexpr int kDecodeFrame = RESPONSE_DECODE_FRAME;
 }  // namespace
 
 void CQuelixCtrl::OnDraw(CDC* pdc, const CRect& rcBounds, const CRect&) {
@@ -31,7 +32,7 @@ void CQuelixCtrl::OnDraw(CDC* pdc, const CRect& rcBounds, const CRect&) {
             return;
         }
         const int result = DecodeAndDraw(&memDC, FALSE);
-        if (StatusRowForResult(result, &row) && (result != STATUS_UNAUTHORIZED_USER || m_nAuthRequired > 16))
+        if (StatusRowForResult(result, &row) && (result != STATUS_UNAUTHORIZED_USER || m_intake.authRequired > 16))
             DrawStatusText(&memDC, rcBounds, StatusText(row, m_nLanguage));
     } else if (m_pClient) {
         DrawStatusText(&memDC, rcBounds,
@@ -73,13 +74,7 @@ int CQuelixCtrl::ReadUrlImage() {
     // The image comes from outside: a short one is not read past its end.
     if (m_nFrameLength < QLX_HEADER_SIZE) return STATUS_NONE;
     std::memcpy(&m_qlxHeader, m_recvBuf, QLX_HEADER_SIZE);
-    switch (m_qlxHeader.file.bfReserved2) {
-    case 1: return STATUS_NO_VIDEO_INPUT;
-    case 2: return STATUS_UNAUTHORIZED_IP;
-    case 3: return STATUS_CHANNEL_DISABLED;
-    case 64: return STATUS_UNAUTHORIZED_USER;
-    default: break;
-    }
+    if (const int status = StoredImageStatus(m_qlxHeader); status != STATUS_NONE) return status;
     const DWORD dataBytes = m_qlxHeader.info.biSizeImage;
     if (dataBytes == 0) return STATUS_NONE;
     const BYTE* data = m_recvBuf + QLX_HEADER_SIZE;
@@ -107,65 +102,33 @@ int CQuelixCtrl::ReadLiveFrame() {
     const int n = m_pClient->ReadFrame(&msg, m_recvBuf, MAX_RECV_SIZE);
     if (n < 0) return STATUS_NONE;
     m_lastHeader = msg.header;
-    const uint8_t version = VersionByte(msg.header.nMajorVersion, msg.header.nMinorVersion);
 
-    if (!m_bVersionAccepted) {
-        const VersionCheck check = CheckServerVersion(version);
-        if (check == VersionCheck::kRefused) {
-            Stop();
-            if (!m_bVersionMsgShown) {
-                char text[256];
-                std::snprintf(text, sizeof text, "%s v%d.%d.", CtlText(CT_VERSION_MISMATCH, m_nLanguage),
-                              msg.header.nMajorVersion, msg.header.nMinorVersion);
-                AfxMessageBox(text, MB_OK);
-                m_bVersionMsgShown = 1;
-            }
-            return STATUS_VERSION_MISMATCH;
+    struct Reactions final : LiveResponseReactions {
+        CQuelixCtrl& ctl;
+        explicit Reactions(CQuelixCtrl& c) : ctl(c) {}
+        void StopFrames() override { ctl.Stop(); }
+        void ShowVersionRefused(const ResMsgHeader& header) override {
+            char text[256];
+            std::snprintf(text, sizeof text, "%s v%d.%d.", CtlText(CT_VERSION_MISMATCH, ctl.m_nLanguage),
+                          header.nMajorVersion, header.nMinorVersion);
+            AfxMessageBox(text, MB_OK);
         }
-        if (check == VersionCheck::kOlder) m_bOlderServer = 1;
-        m_bVersionAccepted = 1;
-    }
-
-    switch (msg.header.nType) {
-    case RES_NO_VIDEO_INPUT:
-    case RES_UNAUTHORIZED_IP:
-    case RES_SERVER_FULL:
-    case RES_CHANNEL_DISABLED:
-        return msg.header.nType;
-    case RES_AUTH_REQUIRED:
-        ++m_nAuthRequired;
-        if (m_bAuthSent) return STATUS_UNAUTHORIZED_USER;
-        m_pClient->ReqAuth(m_strUser, m_strPassword);
-        m_pClient->ReqParameters();
-        m_bAuthSent = 1;
-        return STATUS_NONE;
-    case RES_NO_VIDEO_RIGHT:
-        ShowMessage(IDS_CTL_NO_VIDEO_RIGHT);
-        return STATUS_NONE;
-    case RES_NO_PTZ_RIGHT:
-        ShowMessage(IDS_CTL_NO_PTZ_RIGHT);
-        return STATUS_NONE;
-    case RES_PARAMETERS:
-        OnParameters(msg);
-        return STATUS_NONE;
-    default:
-        break;
-    }
-    if (n == 0) return STATUS_EMPTY_FRAME;
-
-    const LiveFrameFlags live = ReadLiveFrameFlags(msg.header, m_recvBuf, n);
-    if (live.frame.resolution > 4) {
-        SetStatusText(CtlText(CT_BAD_RESOLUTION, m_nLanguage));
-        return STATUS_BAD_RESOLUTION;
-    }
-    KeepFrameInfo(live.frame, live.hasVitc ? &live.vitc : nullptr);
-    if (!live.hasVitc && !(live.flags & IMG_VALID)) {
-        SetStatusText(CtlText(CT_BAD_VITC, m_nLanguage));
-        return STATUS_BAD_VITC;
-    }
-
+        void RequestAuth() override {
+            ctl.m_pClient->ReqAuth(ctl.m_strUser, ctl.m_strPassword);
+            ctl.m_pClient->ReqParameters();
+        }
+        void ShowNoVideoRight() override { ctl.ShowMessage(IDS_CTL_NO_VIDEO_RIGHT); }
+        void ShowNoPtzRight() override { ctl.ShowMessage(IDS_CTL_NO_PTZ_RIGHT); }
+        void TakeParameters(const ResMsg& params) override { ctl.OnParameters(params); }
+        void KeepFrame(const FrameFlags& frame, const VitcInfo* vitc) override { ctl.KeepFrameInfo(frame, vitc); }
+        void FrameRefused(int status) override {
+            ctl.SetStatusText(CtlText(status == STATUS_BAD_RESOLUTION ? CT_BAD_RESOLUTION : CT_BAD_VITC, ctl.m_nLanguage));
+        }
+    } reactions(*this);
+    const int result =
+        TakeLiveResponse(msg, m_recvBuf, n, &m_intake, &m_bOlderServer, &reactions, &m_qlxHeader);
+    if (result != RESPONSE_DECODE_FRAME) return result;
     m_nFrameLength = n;
-    SetLiveFrameHeader(&m_qlxHeader, n, live.flags);
     m_decompress.lpInput = m_recvBuf;
     return kDecodeFrame;
 }

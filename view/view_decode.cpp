@@ -7,13 +7,14 @@
 #include "npplugin/quelixplugininstance.h"
 #include "res/npquelix_resource.h"
 #include "view/common/picture_geometry.h"
+#include "view/common/response_intake.h"
 #include "view/decompress_lock.h"
 #include "view/enckeydlg.h"
 #include "view/winquelixview.h"
 
 namespace {
 // The read half's answer when the frame goes on to the decoder.
-constexpr int kDecodeFrame = 1000;
+constexpr int kDecodeFrame = RESPONSE_DECODE_FRAME;
 }  // namespace
 
 int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
@@ -43,56 +44,25 @@ int CWinQuelixView::ReadLiveFrame() {
     const int n = m_pClient->ReadFrame(&msg, m_recvBuf, MAX_RECV_SIZE);
     if (n < 0) return STATUS_NONE;
     m_lastHeader = msg.header;
-    const uint8_t version = VersionByte(msg.header.nMajorVersion, msg.header.nMinorVersion);
 
-    if (!m_bVersionAccepted) {
-        const VersionCheck check = CheckServerVersion(version);
-        if (check == VersionCheck::kRefused) {
-            Stop();
-            if (!m_bVersionMsgShown) {
-                m_bVersionMsgShown = 1;
-                ShowMessage(IDS_VERSION_MISMATCH);
-            }
-            return STATUS_VERSION_MISMATCH;
+    struct Reactions final : LiveResponseReactions {
+        CWinQuelixView& view;
+        explicit Reactions(CWinQuelixView& v) : view(v) {}
+        void StopFrames() override { view.Stop(); }
+        void ShowVersionRefused(const ResMsgHeader&) override { view.ShowMessage(IDS_VERSION_MISMATCH); }
+        void RequestAuth() override {
+            view.m_pClient->ReqAuth(view.m_strUser, view.m_strPassword);
+            view.m_pClient->ReqParameters();
         }
-        if (check == VersionCheck::kOlder) m_bOlderServer = 1;
-        m_bVersionAccepted = 1;
-    }
-
-    switch (msg.header.nType) {
-    case RES_NO_VIDEO_INPUT:
-    case RES_UNAUTHORIZED_IP:
-    case RES_SERVER_FULL:
-    case RES_CHANNEL_DISABLED:
-        return msg.header.nType;
-    case RES_AUTH_REQUIRED:
-        ++m_nAuthRequired;
-        if (m_bAuthSent) return STATUS_UNAUTHORIZED_USER;
-        m_pClient->ReqAuth(m_strUser, m_strPassword);
-        m_pClient->ReqParameters();
-        m_bAuthSent = 1;
-        return STATUS_NONE;
-    case RES_NO_VIDEO_RIGHT:
-        ShowMessage(IDS_NO_VIDEO_RIGHT);
-        return STATUS_NONE;
-    case RES_NO_PTZ_RIGHT:
-        ShowMessage(IDS_NO_PTZ_RIGHT);
-        return STATUS_NONE;
-    case RES_PARAMETERS:
-        OnParameters(msg);
-        return STATUS_NONE;
-    default:
-        break;
-    }
-    if (n == 0) return STATUS_EMPTY_FRAME;
-
-    const LiveFrameFlags live = ReadLiveFrameFlags(msg.header, m_recvBuf, n);
-    if (live.frame.resolution > 4) return STATUS_BAD_RESOLUTION;
-    KeepFrameInfo(live.frame, live.hasVitc ? &live.vitc : nullptr);
-    if (!live.hasVitc && !(live.flags & IMG_VALID)) return STATUS_BAD_VITC;
-
+        void ShowNoVideoRight() override { view.ShowMessage(IDS_NO_VIDEO_RIGHT); }
+        void ShowNoPtzRight() override { view.ShowMessage(IDS_NO_PTZ_RIGHT); }
+        void TakeParameters(const ResMsg& params) override { view.OnParameters(params); }
+        void KeepFrame(const FrameFlags& frame, const VitcInfo* vitc) override { view.KeepFrameInfo(frame, vitc); }
+    } reactions(*this);
+    const int result =
+        TakeLiveResponse(msg, m_recvBuf, n, &m_intake, &m_bOlderServer, &reactions, &m_qlxHeader);
+    if (result != RESPONSE_DECODE_FRAME) return result;
     m_nFrameLength = n;
-    SetLiveFrameHeader(&m_qlxHeader, n, live.flags);
     m_decompress.lpInput = m_recvBuf;
     return kDecodeFrame;
 }
@@ -100,13 +70,7 @@ int CWinQuelixView::ReadLiveFrame() {
 int CWinQuelixView::ReadStoredFrame() {
     if (m_nFrameLength < QLX_HEADER_SIZE) return STATUS_NONE;
     std::memcpy(&m_qlxHeader, m_recvBuf, QLX_HEADER_SIZE);
-    switch (m_qlxHeader.file.bfReserved2) {
-    case 1: return STATUS_NO_VIDEO_INPUT;
-    case 2: return STATUS_UNAUTHORIZED_IP;
-    case 3: return STATUS_CHANNEL_DISABLED;
-    case 64: return STATUS_UNAUTHORIZED_USER;
-    default: break;
-    }
+    if (const int status = StoredImageStatus(m_qlxHeader); status != STATUS_NONE) return status;
     const DWORD dataBytes = m_qlxHeader.info.biSizeImage;
     if (dataBytes == 0) return STATUS_NONE;
     // The header comes from outside: the decoder must not read past the image.

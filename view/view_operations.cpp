@@ -169,10 +169,7 @@ LRESULT CWinQuelixView::OnConnected(WPARAM, LPARAM) {
     char text[HOST_TEXT_SIZE + 32];
     std::snprintf(text, sizeof text, "Connected to %s:%d", m_pClient->GetHost(), m_pClient->GetPort());
     m_pPluginInstance->Status(text);
-    m_bVersionAccepted = 0;
-    m_bVersionMsgShown = 0;
-    m_bAuthSent = 0;
-    m_nAuthRequired = 0;
+    m_intake = {};
     m_pClient->SetGrayMode(m_bGray);
     m_pClient->SetProgressiveMode(m_bProgressive);
     if (m_bVtx)

@@ -28,7 +28,7 @@ void CWinQuelixView::OnPaint() {
             return;
         }
         const int result = DecodeAndDraw(m_memDC, FALSE);
-        if (StatusRowForResult(result, &row) && (result != STATUS_UNAUTHORIZED_USER || m_nAuthRequired > 16))
+        if (StatusRowForResult(result, &row) && (result != STATUS_UNAUTHORIZED_USER || m_intake.authRequired > 16))
             DrawStatusText(m_memDC, rcClient, StatusText(row, m_nLanguage));
     } else if (m_pClient) {
         DrawStatusText(m_memDC, rcClient,

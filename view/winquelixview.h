@@ -15,6 +15,7 @@
 #include "view/common/frame_status.h"
 #include "view/common/overlay_text.h"
 #include "view/common/qbox_tracker.h"
+#include "view/common/response_intake.h"
 
 class CQuelixPluginInstance;
 class CEncKeyDlg;
@@ -132,11 +133,8 @@ public:
     int m_bFixedSize = 0;
     int m_nFixedWidth = 0;
     int m_nFixedHeight = 0;
-    int m_nAuthRequired = 0;
     int m_nLoadingCount = 0;
-    int m_bVersionAccepted = 0;
-    int m_bVersionMsgShown = 0;
-    int m_bAuthSent = 0;
+    ConnectionIntake m_intake;  // version and authentication, per connection
     int m_nFocusLevel = 4;
     CString m_strPassword;
     CString m_strUser;

@@ -149,9 +149,9 @@ TEST_F(FrameRoadTest, AuthenticationIsSentOnceAndRefusedAnswersCount) {
     for (int i = 1; i <= 17; ++i) {
         const int result = Live(Response(0x12, RES_AUTH_REQUIRED, 0, {}));
         EXPECT_EQ(result, i == 1 ? STATUS_NONE : STATUS_UNAUTHORIZED_USER) << i;
-        EXPECT_EQ(ctl_->m_nAuthRequired, i);
+        EXPECT_EQ(ctl_->m_intake.authRequired, i);
     }
-    EXPECT_EQ(ctl_->m_bAuthSent, 1);
+    EXPECT_EQ(ctl_->m_intake.authSent, 1);
 }
 
 TEST_F(FrameRoadTest, VersionsAreAcceptedOrRefused) {
@@ -163,8 +163,8 @@ TEST_F(FrameRoadTest, VersionsAreAcceptedOrRefused) {
     const Case cases[] = {{0x05, STATUS_EMPTY_FRAME, 1}, {0x11, STATUS_EMPTY_FRAME, 1}, {0x12, STATUS_EMPTY_FRAME, 0},
                           {0x13, STATUS_VERSION_MISMATCH, 0}, {0x20, STATUS_VERSION_MISMATCH, 0}};
     for (const Case& c : cases) {
-        ctl_->m_bVersionAccepted = 0;
-        ctl_->m_bVersionMsgShown = 0;
+        ctl_->m_intake.versionAccepted = 0;
+        ctl_->m_intake.versionMsgShown = 0;
         ctl_->m_bOlderServer = 0;
         EXPECT_EQ(Live(Response(c.version, RES_FRAME, 0, {})), c.result) << (int)c.version;
         EXPECT_EQ(ctl_->m_bOlderServer, c.older) << (int)c.version;

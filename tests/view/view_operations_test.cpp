@@ -133,8 +133,8 @@ TEST_F(ViewTest, ServerCloseReconnectsAndRunsTheConnectionStepsAgain) {
     CreateView();
     StartServer();
     ConnectView();
-    view_->m_bAuthSent = 1;
-    view_->m_nAuthRequired = 5;
+    view_->m_intake.authSent = 1;
+    view_->m_intake.authRequired = 5;
     server_->Inject(camserver::Fault::kDrop);
     ASSERT_TRUE(PumpUntil([&] {
         for (const camserver::LoggedRequest& r : server_->Requests())
@@ -144,8 +144,8 @@ TEST_F(ViewTest, ServerCloseReconnectsAndRunsTheConnectionStepsAgain) {
     int connected = 0;
     for (const std::string& s : StatusTexts()) connected += s.find("Connected to 127.0.0.1:") != std::string::npos;
     EXPECT_EQ(connected, 2);
-    EXPECT_EQ(view_->m_bAuthSent, 0);
-    EXPECT_EQ(view_->m_nAuthRequired, 0);
+    EXPECT_EQ(view_->m_intake.authSent, 0);
+    EXPECT_EQ(view_->m_intake.authRequired, 0);
     ASSERT_TRUE(NextFrame());
 }
 

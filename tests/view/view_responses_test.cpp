@@ -72,7 +72,7 @@ TEST_F(ViewTest, RefusedVersionStopsFramesAndShowsOneBoxPerConnection) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Mismatched Version. You should install the Delvano Server Netscape Plug-in above");
     EXPECT_EQ(boxes[0].type, (UINT)MB_OK);
-    EXPECT_EQ(view_->m_bVersionAccepted, 0);
+    EXPECT_EQ(view_->m_intake.versionAccepted, 0);
 
     // The client's reconnection after a close is a new connection: one box more.
     server_->Inject(camserver::Fault::kDrop);
@@ -85,7 +85,7 @@ TEST_F(ViewTest, OlderServerVersionsAreAcceptedAndMarked) {
         CreateView();
         StartServer([&](camserver::Settings& s) { s.version = version; });
         ConnectView();
-        EXPECT_EQ(view_->m_bVersionAccepted, 1);
+        EXPECT_EQ(view_->m_intake.versionAccepted, 1);
         EXPECT_EQ(view_->m_bOlderServer, version == 0x12 ? 0 : 1);
         EXPECT_EQ(view_->m_nLastWinWidth, 360) << "frames drawn";
         EXPECT_TRUE(MessageBoxes().empty());
@@ -109,15 +109,15 @@ TEST_F(ViewTest, AuthenticationAnsweredOnceThenUnauthorizedUserAfterSixteen) {
         }
     EXPECT_TRUE(ShowsStatus("LOADING ...")) << "nothing drawn over the first paint";
 
-    while (view_->m_nAuthRequired < 16) {
+    while (view_->m_intake.authRequired < 16) {
         ASSERT_TRUE(NextFrame());
-        if (view_->m_nAuthRequired <= 16) {
-            EXPECT_TRUE(ShowsStatus("LOADING ...")) << view_->m_nAuthRequired;
+        if (view_->m_intake.authRequired <= 16) {
+            EXPECT_TRUE(ShowsStatus("LOADING ...")) << view_->m_intake.authRequired;
         }
     }
     EXPECT_EQ(CountRequests(REQ_AUTH), 1) << "the answer is sent once per connection";
     ASSERT_TRUE(NextFrame());
-    EXPECT_EQ(view_->m_nAuthRequired, 17);
+    EXPECT_EQ(view_->m_intake.authRequired, 17);
     EXPECT_TRUE(ShowsStatus("UNAUTHORIZED USER"));
 }
 
@@ -130,7 +130,7 @@ TEST_F(ViewTest, RightPasswordAfterTheFirstRequestShowsFrames) {
     view_->SetAuthInfo("admin", "secret");
     ConnectView();
     ASSERT_TRUE(NextFrame());
-    EXPECT_EQ(view_->m_nAuthRequired, 1);
+    EXPECT_EQ(view_->m_intake.authRequired, 1);
     EXPECT_EQ(view_->m_nLastWinWidth, 360);
 }
 

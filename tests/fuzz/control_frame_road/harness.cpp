@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ctl.m_imgExpand = (short)(mode >> 6);
     ctl.m_bShowText = (mode >> 5) & 1;
     ctl.m_nOverlayItems = 7;
-    ctl.m_bVersionAccepted = 0;
-    ctl.m_bAuthSent = 0;
+    ctl.m_intake.versionAccepted = 0;
+    ctl.m_intake.authSent = 0;
     if (mode & 1) {
         // An image as the URL image loader hands it on.
         std::vector<uint8_t> image = in.Bytes(MAX_RECV_SIZE - 1);

@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     view.m_nExpand = mode >> 6;
     view.m_bShowText = (mode >> 5) & 1;
     view.m_nOverlayFlags = 7;
-    view.m_bVersionAccepted = 0;
-    view.m_bAuthSent = 0;
+    view.m_intake.versionAccepted = 0;
+    view.m_intake.authSent = 0;
     if (mode & 1) {
         // A stored frame as the URL image reader hands it on.
         std::vector<uint8_t> image = in.Bytes(MAX_RECV_SIZE - 1);
