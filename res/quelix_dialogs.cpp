@@ -12,6 +12,7 @@ const DialogItemResource kPageItems[] = {
     {"Static", "The control has no properties to set here.", IDC_STATIC, SS_LEFT | WS_VISIBLE, 0, 10, 10, 230, 8},
 };
 const DialogItemResource kAboutItems[] = {
+    {"Static", "#1", IDC_STATIC, SS_ICON | WS_VISIBLE, 0, 10, 10, 20, 20},
     {"Static", "Delvano Server ActiveX Control Module", IDC_STATIC, SS_LEFT | WS_VISIBLE, 0, 40, 10, 170, 8},
     {"Static", "Version 1, 0, 1, 25", IDC_ABOUT_VERSION, SS_LEFT | WS_VISIBLE, 0, 40, 25, 170, 8},
     {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 176, 10, 32, 14},

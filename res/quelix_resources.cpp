@@ -15,6 +15,10 @@ const qplatform::ResourceSet& Resources() {
         s.stringCount = kStringCount;
         s.dialogs = kDialogs;
         s.dialogCount = kDialogCount;
+        static const qplatform::IconResource icons[] = {
+            {IDI_ABOUTDLL, ModuleIcon().width, ModuleIcon().height, ModuleIcon().pixels}};
+        s.icons = icons;
+        s.iconCount = 1;
         s.version = &Version();
         s.typeLibrary = &TypeLibrary();
         return s;

@@ -1,11 +1,14 @@
 #include "desktop/dialog.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "desktop/desktop.h"
+#include "gdi/gdi.h"
 
 namespace {
 
@@ -131,7 +134,35 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+std::unordered_map<HWND, HICON>& Icons() {
+    static auto* i = new std::unordered_map<HWND, HICON>;
+    return *i;
+}
+
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case STM_SETICON: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        HICON& icon = Icons()[hwnd];
+        HICON previous = icon;
+        icon = reinterpret_cast<HICON>(wp);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETICON: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        auto it = Icons().find(hwnd);
+        return it == Icons().end() ? 0 : reinterpret_cast<LRESULT>(it->second);
+    }
+    case WM_NCDESTROY: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Icons().erase(hwnd);
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
 
 void RegisterClassesOnce() {
     static std::once_flag once;
@@ -154,12 +185,12 @@ bool IsTabStop(HWND hwnd) {
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-// Children in tab order: the order of the template, which is creation order; the
-// windows layer lists children topmost (newest) first.
-std::vector<HWND> Controls(HWND dialog) {
-    std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.insert(out.begin(), c);
-    return out;
+std::vector<HWND> Controls(HWND dialog) { return qplatform::DialogControls(dialog); }
+
+std::string ClassOf(HWND hwnd) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
 }
 
 int DefaultButtonId(HWND dialog) {
@@ -258,6 +289,8 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
             DestroyWindow(dlg);
             return nullptr;
         }
+        if (strcasecmp(it.className, "Static") == 0 && (it.style & SS_TYPEMASK) == SS_ICON)
+            SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(instance, text.c_str())), 0);
     }
     // TRUE from the initialisation: the first control of the tab order takes the focus.
     if (SendMessageA(dlg, WM_INITDIALOG, 0, param) && IsWindow(dlg))
@@ -303,6 +336,20 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferMax) {
     return (UINT)GetWindowTextA(c, buffer, bufferMax);
 }
 
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+    const qplatform::IconResource* r = qplatform::IconOf(icon);
+    if (!hdc || !r || r->width <= 0 || r->height <= 0) return FALSE;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = r->width;
+    info.bmiHeader.biHeight = -r->height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return StretchDIBits(hdc, x, y, r->width, r->height, 0, 0, r->width, r->height, r->pixels, &info, DIB_RGB_COLORS,
+                         SRCCOPY) != 0;
+}
+
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     HWND c = GetDlgItem(dialog, id);
     return c ? SetWindowTextA(c, text) : FALSE;
@@ -330,6 +377,46 @@ INT_PTR RunModalDialog(HWND dialog) {
 bool IsDialogWindow(HWND hwnd) {
     std::lock_guard<std::mutex> lock(Mutex());
     return States().count(hwnd) != 0;
+}
+
+// Tab order is the order of the template, which is creation order; the windows
+// layer lists children topmost (newest) first.
+std::vector<HWND> DialogControls(HWND dialog) {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.insert(out.begin(), c);
+    return out;
+}
+
+std::string DescribeDialog(HWND dialog) {
+    std::string out;
+    for (HWND c : DialogControls(dialog)) {
+        LONG_PTR style = GetWindowLongPtrA(c, GWL_STYLE);
+        if (!(style & WS_VISIBLE)) continue;  // the dialog itself may not show yet
+        std::string cls = ClassOf(c);
+        std::string line;
+        std::string quoted = "\"" + TextOf(c) + "\"";
+        if (strcasecmp(cls.c_str(), "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+            const IconResource* icon = IconOf(reinterpret_cast<HICON>(SendMessageA(c, STM_GETICON, 0, 0)));
+            line = icon ? "icon " + std::to_string(icon->id) + " " + std::to_string(icon->width) + "x" +
+                              std::to_string(icon->height)
+                        : "icon none";
+        } else if (strcasecmp(cls.c_str(), "Static") == 0) {
+            line = "static " + quoted;
+        } else if (strcasecmp(cls.c_str(), "Edit") == 0) {
+            // A password edit never shows its text in the clear, here neither.
+            bool password = SendMessageA(c, EM_GETPASSWORDCHAR, 0, 0) != 0;
+            line = "edit " + std::to_string(GetDlgCtrlID(c)) + " " +
+                   (password ? "\"" + std::string(TextOf(c).size(), '*') + "\" password" : quoted);
+        } else if (strcasecmp(cls.c_str(), "Button") == 0) {
+            line = "button " + std::to_string(GetDlgCtrlID(c)) + " " + quoted;
+            if ((style & 0xF) == BS_DEFPUSHBUTTON) line += " default";
+        } else {
+            line = cls + " " + quoted;
+        }
+        if (!IsWindowEnabled(c)) line += " disabled";
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace qplatform

@@ -1,6 +1,10 @@
 // Dialogs and their controls: dialog windows made from a module's dialog resources,
-// with edit, button and static controls, tab order and focus, modeless or modal.
+// with edit, button and static (text or icon) controls, tab order and focus,
+// modeless or modal.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "desktop/resources.h"
@@ -22,6 +26,8 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define BS_DEFPUSHBUTTON 0x00000001L
 // static styles
 #define SS_LEFT 0x00000000L
+#define SS_ICON 0x00000003L  // the text names the module's icon ("#1")
+#define SS_TYPEMASK 0x0000001FL
 
 #define IDC_STATIC (-1)
 
@@ -32,6 +38,8 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define EM_SETPASSWORDCHAR 0x00CC
 #define EM_GETPASSWORDCHAR 0x00D2
 #define EM_GETLIMITTEXT 0x00D5
+#define STM_SETICON 0x0170
+#define STM_GETICON 0x0171
 #define BM_CLICK 0x00F5
 #define BN_CLICKED 0
 #define WM_NEXTDLGCTL 0x0028
@@ -51,6 +59,8 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferMax);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 #define CreateDialogParam CreateDialogParamA
 #define DialogBoxParam DialogBoxParamA
+// Draws the icon with its top-left at (x, y), at its own size.
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 #define GetDlgItemText GetDlgItemTextA
 #define SetDlgItemText SetDlgItemTextA
 
@@ -64,4 +74,10 @@ namespace qplatform {
 INT_PTR RunModalDialog(HWND dialog);
 // Whether the window is a dialog made by CreateDialogParamA.
 bool IsDialogWindow(HWND hwnd);
+// The controls of a dialog in tab order (the template's order).
+std::vector<HWND> DialogControls(HWND dialog);
+// The controls of a dialog in tab order, one line each: `static "text"`,
+// `icon 1 32x32`, `edit 201 "text" password`, `button 1 "OK" default`; hidden
+// controls are left out.
+std::string DescribeDialog(HWND dialog);
 }  // namespace qplatform

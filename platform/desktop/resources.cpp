@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -153,6 +154,17 @@ const DialogResource* FindDialogResource(HINSTANCE instance, UINT id) {
     return nullptr;
 }
 
+const IconResource* FindIconResource(HINSTANCE instance, UINT id) {
+    std::lock_guard<std::mutex> lock(R().mutex);
+    Registration* e = FindLocked(instance);
+    if (!e) return nullptr;
+    for (size_t i = 0; i < e->set->iconCount; ++i)
+        if (e->set->icons[i].id == id) return &e->set->icons[i];
+    return nullptr;
+}
+
+const IconResource* IconOf(HICON icon) { return reinterpret_cast<const IconResource*>(icon); }
+
 const TypeLibraryData* FindTypeLibraryResource(HINSTANCE instance) {
     std::lock_guard<std::mutex> lock(R().mutex);
     Registration* e = FindLocked(instance);
@@ -166,6 +178,22 @@ const VersionResource* FindVersionResource(HINSTANCE instance) {
 }
 
 }  // namespace qplatform
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
+    UINT id = 0;
+    if (IS_INTRESOURCE(name)) {
+        id = (UINT)reinterpret_cast<ULONG_PTR>(name);
+    } else if (name && name[0] == '#') {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(name + 1, &end, 10);
+        if (end == name + 1 || *end || n > 0xFFFF) return nullptr;
+        id = (UINT)n;
+    } else {
+        return nullptr;  // icons have ids only
+    }
+    // The handle is the resource itself, which lives as long as its module.
+    return reinterpret_cast<HICON>(const_cast<qplatform::IconResource*>(qplatform::FindIconResource(instance, id)));
+}
 
 int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
     if (!buffer || bufferMax <= 0) return 0;

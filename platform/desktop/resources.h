@@ -1,10 +1,11 @@
-// Resources of a module: string tables, menus, dialog templates and version data,
+// Resources of a module: string tables, menus, dialog templates, icons and version data,
 // written as plain data in the module (texts in UTF-8) and registered with the
 // desktop when the module loads. Lookups go by module handle and id; texts are
 // handed out in the ANSI code page.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "win/win.h"
@@ -19,6 +20,13 @@ int LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax);
 inline int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
     return LoadStringA(instance, id, buffer, bufferMax);
 }
+
+struct HICON__;
+typedef HICON__* HICON;
+// Icon `name` (MAKEINTRESOURCE id, or "#id") of the module; NULL when it has none.
+// The icon belongs to the module's resources: nothing to free.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+#define LoadIcon LoadIconA
 
 namespace qplatform {
 
@@ -61,6 +69,14 @@ struct DialogResource {
     size_t count;
 };
 
+// A small picture: 24-bit pixels, top row first, 0xRRGGBB.
+struct IconResource {
+    UINT id;
+    int width;
+    int height;
+    const uint32_t* pixels;
+};
+
 struct VersionString {
     const char* key;
     const char* value;  // UTF-8
@@ -81,6 +97,8 @@ struct ResourceSet {
     size_t menuCount = 0;
     const DialogResource* dialogs = nullptr;
     size_t dialogCount = 0;
+    const IconResource* icons = nullptr;
+    size_t iconCount = 0;
     const VersionResource* version = nullptr;
     const TypeLibraryData* typeLibrary = nullptr;  // TYPELIB 1
 };
@@ -94,6 +112,9 @@ void UnregisterResources(int id);
 const std::string* FindStringResource(HINSTANCE instance, UINT id);  // ANSI code page
 const MenuResource* FindMenuResource(HINSTANCE instance, UINT id);
 const DialogResource* FindDialogResource(HINSTANCE instance, UINT id);
+const IconResource* FindIconResource(HINSTANCE instance, UINT id);
+// The picture of a loaded icon; null for NULL.
+const IconResource* IconOf(HICON icon);
 const VersionResource* FindVersionResource(HINSTANCE instance);
 
 // UTF-8 resource text in the ANSI code page (CP932 or CP1252); unconvertible

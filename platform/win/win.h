@@ -266,6 +266,8 @@ HWND GetWindow(HWND hwnd, UINT cmd);
 int GetDlgCtrlID(HWND hwnd);
 HWND GetDlgItem(HWND parent, int id);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+// The name the window's class was registered with; 0 for a stale handle.
+int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferMax);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
@@ -326,6 +328,7 @@ DWORD GetMessageTime();
 #define CreateWindowEx CreateWindowExA
 #define RegisterClass RegisterClassA
 #define GetWindowLongPtr GetWindowLongPtrA
+#define GetClassName GetClassNameA
 #define SetWindowLongPtr SetWindowLongPtrA
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA

@@ -371,6 +371,17 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
+int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferMax) {
+    if (!buffer || bufferMax <= 0) return 0;
+    TableGuard lock;
+    Window* w = LookUpWindowLocked(hwnd);
+    if (!w) return 0;
+    size_t n = std::min(w->class_name.size(), (size_t)bufferMax - 1);
+    std::memcpy(buffer, w->class_name.data(), n);
+    buffer[n] = '\0';
+    return (int)n;
+}
+
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
     return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer)));
 }

@@ -310,6 +310,21 @@ TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewCo
     EXPECT_EQ(Pixels().data[0] & 0xFFFFFF, 0u) << "THIS IMAGE IS SECURELY ENCRYPTED, white on black";
 }
 
+TEST_F(ControlTest, TheAboutBoxShowsTheModuleIconAndTheVersion) {
+    CreateControl();
+    qplatform::GetHeadlessDesktop().Clear();
+    Call("AboutBox");
+    const auto shown = qplatform::GetHeadlessDesktop().Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, "dialog");
+    EXPECT_EQ(shown[0].caption, "About Quelix Control");
+    EXPECT_EQ(shown[0].detail,
+              "icon 1 32x32\n"
+              "static \"Delvano Server ActiveX Control Module\"\n"
+              "static \"Version 1, 0, 1, 25\"\n"
+              "button 1 \"OK\" default\n");
+}
+
 TEST_F(ControlTest, HostTextsLongerThanTheClientsFieldsAreCutNotOverrun) {
     CreateControl();
     const std::string host(600, 'h');

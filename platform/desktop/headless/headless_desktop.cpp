@@ -125,6 +125,7 @@ UINT HeadlessDesktop::TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND 
 void HeadlessDesktop::DialogShown(HWND dialog) {
     ShownItem item{"dialog", CaptionOf(dialog), CaptionOf(dialog), GetParent(dialog), 0, 0};
     item.window = dialog;
+    item.detail = DescribeDialog(dialog);
     Record(std::move(item));
 }
 

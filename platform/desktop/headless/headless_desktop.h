@@ -27,7 +27,8 @@ struct ShownItem {
     int answer = 0;
     HWND window = nullptr;  // the dialog shown
     POINT point{0, 0};      // where a menu was shown (screen)
-    std::string detail;     // a menu's items (DescribeMenu), a file dialog's filter and extension
+    std::string detail;     // a menu's items (DescribeMenu), a dialog's controls (DescribeDialog),
+                            // a file dialog's filter and extension
 };
 
 // One step of a scripted dialog answer, run while the dialog's modal loop is idle.

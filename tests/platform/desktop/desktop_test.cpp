@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/dialog.h"
 #include "desktop/headless/headless_desktop.h"
+#include "gdi/gdi.h"
 #include "desktop/resources.h"
 #include "mfc/mfc.h"
 #include "win/clock.h"
@@ -46,6 +48,9 @@ const qplatform::DialogResource kDialogs[] = {
     {kPinDialogId, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 0, 187, 82, "Image Encryption Mode",
      "System", 8, kPinItems, sizeof kPinItems / sizeof kPinItems[0]},
 };
+constexpr UINT kIconId = 7;
+const uint32_t kIconPixels[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+const qplatform::IconResource kIcons[] = {{kIconId, 2, 2, kIconPixels}};
 const qplatform::ResourceSet kResources = [] {
     qplatform::ResourceSet s;
     s.strings = kStrings;
@@ -54,6 +59,8 @@ const qplatform::ResourceSet kResources = [] {
     s.menuCount = 1;
     s.dialogs = kDialogs;
     s.dialogCount = 1;
+    s.icons = kIcons;
+    s.iconCount = 1;
     return s;
 }();
 const qplatform::ResourceRegistration kRegistration(&kResources);
@@ -223,6 +230,12 @@ TEST_F(PinDialogTest, ModelessDialogLimitsTheEditAndOkStoresThePin) {
     EXPECT_EQ(dlg.m_bAccepted, 0);
     EXPECT_TRUE(dlg.m_strPin.IsEmpty());
 
+    // What a desktop shows of it: the PIN only as password characters.
+    EXPECT_EQ(qplatform::DescribeDialog(dlg),
+              "edit 1001 \"***********\" password\n"
+              "button 1 \"OK\" default\n"
+              "button 2 \"Cancel\"\n"
+              "static \"Enter your PIN number :\"\n");
     Headless().PressButton(dlg, IDOK);
     EXPECT_EQ(dlg.m_bAccepted, 1);
     EXPECT_EQ(dlg.m_strPin, "12345678901");
@@ -232,6 +245,29 @@ TEST_F(PinDialogTest, ModelessDialogLimitsTheEditAndOkStoresThePin) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, "dialog");
     EXPECT_EQ(shown[0].window, dlg.m_hWnd);
+}
+
+TEST(IconTest, IconsLoadByIdAndDrawAtTheirOwnSize) {
+    HINSTANCE self = GetModuleHandleA(nullptr);
+    HICON icon = LoadIconA(self, MAKEINTRESOURCE(kIconId));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(self, "#7"), icon);
+    for (const char* missing : {"#8", "#", "#7x", "seven"}) EXPECT_EQ(LoadIconA(self, missing), nullptr) << missing;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    ASSERT_TRUE(DrawIcon(dc, 1, 1, icon));
+    EXPECT_FALSE(DrawIcon(dc, 0, 0, nullptr));
+    SelectObject(dc, old);
+    qplatform::Pixels p;
+    ASSERT_TRUE(qplatform::ReadBitmapPixels(bitmap, &p));
+    EXPECT_EQ(p.At(1, 1), 0xFF0000u);
+    EXPECT_EQ(p.At(2, 1), 0x00FF00u);
+    EXPECT_EQ(p.At(1, 2), 0x0000FFu);
+    EXPECT_EQ(p.At(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(p.At(3, 3), 0u);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
 }
 
 TEST_F(PinDialogTest, CancelLeavesThePinUnacceptedAndEmptyOkIsAccepted) {
