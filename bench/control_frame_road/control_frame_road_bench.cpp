@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "alloc_counter.h"
+#include "allocation_count.h"
 #include "dud6ive.h"
 #include "frame_payload.h"
 #include "quelixnet/quelixmsg.h"
@@ -53,7 +53,7 @@ void ControlOnDraw(benchmark::State& state, bool overlay) {
     ring->Write(response.data(), (int32_t)response.size());
     ctl->OnDraw(&hostDC, bounds, bounds);
     if (ctl->m_nImageWidth != 720 || ctl->m_nImageHeight != 486) state.SkipWithError("frame not drawn");
-    const long newCallsBefore = g_nNewCalls;
+    const long allocationsBefore = quelix_bench::AllocationCount();
     long drawn = 0;
     for (auto _ : state) {
         ring->Write(response.data(), (int32_t)response.size());
@@ -63,7 +63,8 @@ void ControlOnDraw(benchmark::State& state, bool overlay) {
     }
     if (drawn != (long)state.iterations()) state.SkipWithError("a frame was not drawn");
     state.counters["frame_bytes"] = (double)payload.size();
-    state.counters["news_per_frame"] = (double)(g_nNewCalls - newCallsBefore) / (double)state.iterations();
+    state.counters["allocations_per_frame"] =
+        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
     SelectObject(hostDC, old);
     DeleteObject(bitmap);
     DeleteDC(hostDC.Detach());
@@ -91,10 +92,14 @@ void BM_BareDecode(benchmark::State& state) {
     DUD6HANDLE handle = init_decompress601_v2(0, 0);
     DecompressParams params{handle, &in.header, payload.data(), &decoded.header, out.data(), nullptr};
     if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
+    const long allocationsBefore = quelix_bench::AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(decompress601_ex(&params));
         benchmark::ClobberMemory();
     }
+    // The decoder's own (its JPEG library's): the frame road adds none to these.
+    state.counters["allocations_per_frame"] =
+        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
     finalize_decompress601_v2(handle);
 }
 

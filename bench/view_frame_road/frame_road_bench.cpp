@@ -13,7 +13,7 @@
 #include "quelixnet/quelixmsg.h"
 #include "view/winquelixview.h"
 
-#include "alloc_counter.h"
+#include "allocation_count.h"
 #include "frame_payload.h"
 
 namespace {
@@ -68,7 +68,7 @@ void FrameRoad(benchmark::State& state, bool pal, int rotation, bool overlay) {
     CMyStreamBuf* ring = view->m_pClient->m_pStreamBuf;
     ring->Write(response.data(), (int32_t)response.size());
     if (view->DecodeAndDraw(memory, FALSE) != STATUS_FRAME_DRAWN) state.SkipWithError("frame not drawn");
-    const long newCallsBefore = g_nNewCalls;
+    const long allocationsBefore = quelix_bench::AllocationCount();
     long drawn = 0;
     for (auto _ : state) {
         ring->Write(response.data(), (int32_t)response.size());
@@ -76,7 +76,8 @@ void FrameRoad(benchmark::State& state, bool pal, int rotation, bool overlay) {
     }
     if (drawn != (long)state.iterations()) state.SkipWithError("a frame was not drawn");
     state.counters["frame_bytes"] = (double)payload.size();
-    state.counters["news_per_frame"] = (double)(g_nNewCalls - newCallsBefore) / (double)state.iterations();
+    state.counters["allocations_per_frame"] =
+        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
@@ -100,10 +101,14 @@ void BM_BareDecode(benchmark::State& state) {
     DUD6HANDLE handle = init_decompress601();
     DecompressParams params{handle, &in, payload.data(), &decoded, out.data(), nullptr};
     if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
+    const long allocationsBefore = quelix_bench::AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(decompress601_ex(&params));
         benchmark::ClobberMemory();
     }
+    // The decoder's own (its JPEG library's): the frame road adds none to these.
+    state.counters["allocations_per_frame"] =
+        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
     finalize_decompress601(handle);
 }
 
