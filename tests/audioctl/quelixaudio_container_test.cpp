@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "audio_service.h"
+#include "com/olectl.h"
 #include "reference_decode.h"
 #include "registry/registry.h"
 #include "temp_registry.h"
@@ -254,6 +256,64 @@ TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
     c = Commands();
     ASSERT_GT(c.size(), before);
     EXPECT_EQ(c[before], "1:0");
+}
+
+// What a control saves into its host's property bag.
+class SavedBag final : public IPropertyBag {
+public:
+    ~SavedBag() {
+        for (auto& [name, v] : values) VariantClear(&v);
+    }
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Read(LPCOLESTR, VARIANT*, IErrorLog*) override { return E_INVALIDARG; }
+    HRESULT Write(LPCOLESTR name, VARIANT* v) override {
+        VARIANT copy;
+        VariantInit(&copy);
+        VariantCopy(&copy, v);
+        values[std::u16string(name)] = copy;
+        return S_OK;
+    }
+    std::map<std::u16string, VARIANT> values;
+};
+
+// The control holds the port as a signed short: 40000 is kept, and saved, as -25536.
+TEST_F(QuelixAudioContainer, APortAboveTheShortRangeIsSavedAsItsNegativeShort) {
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromString(u"{16FCFC39-7E77-4943-9AA1-6266C989503E}", &clsid), S_OK);
+    IDispatch* disp = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp)),
+              S_OK);
+    OLECHAR name[] = u"Connect";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
+    VARIANT args[2];  // in reverse: port, then host (empty: nothing is sent)
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocString(u"");
+    args[0].vt = VT_I4;
+    args[0].lVal = 40000;
+    DISPPARAMS dp{args, nullptr, 2, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(disp->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
+    VariantClear(&args[1]);
+    IPersistPropertyBag* persist = nullptr;
+    ASSERT_EQ(disp->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist)), S_OK);
+    {
+        SavedBag bag;
+        EXPECT_EQ(persist->Save(&bag, TRUE, TRUE), S_OK);
+        ASSERT_EQ(bag.values.count(u"PORT"), 1u);
+        const VARIANT& port = bag.values[u"PORT"];
+        EXPECT_EQ(port.vt == VT_I2 ? port.iVal : port.vt == VT_I4 ? port.lVal : 0, -25536) << port.vt;
+    }
+    persist->Release();
+    disp->Release();
+    CoUninitialize();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio_service.h"
 #include "camserver.h"
 #include "registry/registry.h"
 #include "temp_registry.h"
@@ -25,13 +27,15 @@ struct Outcome {
     std::string out, err;
 };
 
-// env: "NAME=1" to run the container with the fault shim and that fault.
-Outcome Container(const std::string& args, const std::string& dir, const std::string& env = "") {
+// env: "NAME=1" to run the container with the fault shim and that fault (faults), or
+// the environment it runs in (no faults).
+Outcome Container(const std::string& args, const std::string& dir, const std::string& env = "", bool faults = true) {
     const std::string errFile = dir + "/stderr.txt";
     // Under the sanitizers their runtime must not insist on coming first.
     const char* asan = getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
     const std::string prefix = env.empty() ? ""
+                               : !faults   ? "env " + env + " "
                                            : "env ASAN_OPTIONS=" + asanOptions + " LD_PRELOAD=" +
                                                  std::string(FAULT_SHIM_PATH) + " " + env + " ";
     const std::string cmd = prefix + std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
@@ -228,6 +232,62 @@ TEST_F(VideoControlPageTest, TwoControlsOnOnePageBothShowTheCamera) {
     ASSERT_EQ(px.size(), 4u);
     EXPECT_GT(px[1].b - px[0].b, 40);
     EXPECT_GT(px[3].b - px[2].b, 40);
+}
+
+// The bundled page with both controls: the camera's live picture in the snapshot and
+// its live sound in SDL's disk capture, from the simulator's video and audio services.
+TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLiveAudio) {
+    ASSERT_EQ(Register().status, 0);
+    ASSERT_EQ(Container(std::string("register ") + QUELIXAUDIO_PATH, reg_.dir()).status, 0);
+    camserver::AudioService audio(camserver::AudioSettings{});  // a free UDP port
+    std::string error;
+    ASSERT_TRUE(audio.Start(&error)) << error;
+
+    // The page as shipped, with the test's ports in place of the simulator's defaults.
+    std::ifstream in(DEMO_BOTH_PAGE);
+    std::string page((std::istreambuf_iterator<char>(in)), {});
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = page.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        page.replace(at, from.size(), to);
+    };
+    // The audio control persists its port as a signed short.
+    replace("<param name=\"PORT\" value=\"8839\">",
+            "<param name=\"PORT\" value=\"" + std::to_string((int16_t)audio.Port()) + "\">");
+    replace("cameraPort = 8839", "cameraPort = " + Port());
+    const std::string path = reg_.dir() + "/both.html";
+    std::ofstream(path) << page;
+    const std::string shot = reg_.dir() + "/both.png";
+    const std::string capture = reg_.dir() + "/capture.raw";
+    // Generous: the suite runs beside others and under the sanitizers.
+    const Outcome r = Container("--seconds 5 --headless --snapshot " + shot + " " + path, reg_.dir(),
+                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + capture + " SDL_DISKAUDIODELAY=0",
+                                /*faults=*/false);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
+    EXPECT_TRUE(Has(r.out, "camera connected: Set Video Source")) << r.out;
+
+    // Live video: the simulator's pattern in the video control's 360 x 243 picture at (8, 8).
+    const std::vector<Rgb> px = PngPixels(shot, {{8 + 40, 8 + 200}, {8 + 320, 8 + 200}, {8 + 40, 8 + 60}});
+    ASSERT_EQ(px.size(), 3u) << "no snapshot pixels";
+    EXPECT_GT(px[1].b - px[0].b, 40) << "blue rises to the right";
+    EXPECT_GT(px[2].g - px[0].g, 40) << "green rises to the top";
+
+    // Live audio: started, its volume set from the page, and sound in the capture.
+    std::vector<int> codes;
+    for (const auto& c : audio.Commands()) codes.push_back(c.code * 100 + c.value);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), 100) << "START";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 409), codes.end()) << "VOLUME 9";
+    EXPECT_EQ(codes.back(), 200) << "STOP when the page closes";
+    std::ifstream pcm(capture, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(pcm)), {});
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
+    ASSERT_GE(bytes.end() - first, 16000) << "a silent capture of " << bytes.size() << " bytes";
+    size_t loud = 0;  // 16-bit samples well away from silence
+    for (auto at = first; at + 1 < bytes.end(); at += 2) loud += std::abs((int16_t)(at[0] | at[1] << 8)) > 256;
+    EXPECT_GT(loud, 1000u);
+    audio.Stop();
 }
 
 }  // namespace
