@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "loopback_peer.h"
 #include "quelixnet/quelixmsg.h"
@@ -23,6 +24,79 @@ Value Text(const std::string& s) {
     Value v;
     v.kind = Value::Text;
     v.text = s;
+    return v;
+}
+
+const CLSID kControlClsid = {0x21D12AA8, 0xCD71, 0x4584, {0xA4, 0xC5, 0x02, 0x1C, 0xA6, 0xA6, 0x5F, 0x1C}};
+
+BareControl::BareControl() {
+    EXPECT_EQ(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&disp_)),
+              S_OK);
+}
+
+BareControl::~BareControl() {
+    if (disp_) disp_->Release();
+}
+
+DISPID BareControl::Id(const char* name) {
+    std::u16string wide(name, name + std::strlen(name));
+    LPOLESTR names[] = {wide.data()};
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(disp_->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK) << name;
+    return id;
+}
+
+VARIANT BareControl::Call(const char* name, std::vector<VARIANT> args) {
+    std::reverse(args.begin(), args.end());  // the dispatch interface takes them last first
+    DISPPARAMS dp{args.data(), nullptr, (UINT)args.size(), 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(disp_->Invoke(Id(name), IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK) << name;
+    for (VARIANT& v : args) VariantClear(&v);
+    return result;
+}
+
+void BareControl::Put(const char* name, VARIANT value) {
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS dp{&value, &put, 1, 1};
+    EXPECT_EQ(disp_->Invoke(Id(name), IID_NULL, 0x409, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr), S_OK)
+        << name;
+    VariantClear(&value);
+}
+
+long BareControl::GetNumber(const char* name) {
+    VARIANT out;
+    VariantInit(&out);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(disp_->Invoke(Id(name), IID_NULL, 0x409, DISPATCH_PROPERTYGET, &none, &out, nullptr, nullptr), S_OK)
+        << name;
+    const long n = out.vt == VT_I2 ? out.iVal : out.vt == VT_I4 ? out.lVal : -99999;
+    VariantClear(&out);
+    return n;
+}
+
+VARIANT Bstr(const char* text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = qplatform::BstrFromAnsi(text);
+    return v;
+}
+
+VARIANT Short(short n) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I2;
+    v.iVal = n;
+    return v;
+}
+
+VARIANT Bool(bool b) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = b ? -1 : 0;
     return v;
 }
 

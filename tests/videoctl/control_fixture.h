@@ -23,6 +23,26 @@ using container::Value;
 Value Num(double n);
 Value Text(const std::string& s);
 
+// The control made without a host (never activated, so it has no window), called
+// through its dispatch interface by name.
+class BareControl {
+public:
+    BareControl();
+    ~BareControl();
+    IDispatch* disp() const { return disp_; }
+    DISPID Id(const char* name);
+    // Arguments in their natural order; they are cleared afterwards.
+    VARIANT Call(const char* name, std::vector<VARIANT> args);
+    void Put(const char* name, VARIANT value);
+    long GetNumber(const char* name);
+
+private:
+    IDispatch* disp_ = nullptr;
+};
+VARIANT Bstr(const char* text);
+VARIANT Short(short n);
+VARIANT Bool(bool b);
+
 class ControlTest : public testing::Test {
 protected:
     void SetUp() override;

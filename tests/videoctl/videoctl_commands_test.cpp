@@ -15,8 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const CLSID kControlClsid = {0x21D12AA8, 0xCD71, 0x4584, {0xA4, 0xC5, 0x02, 0x1C, 0xA6, 0xA6, 0x5F, 0x1C}};
-
 // The text in the Japanese ANSI code page, converted here without the platform.
 std::string Cp932(const std::string& utf8) {
     iconv_t cd = iconv_open("CP932", "UTF-8");
@@ -31,48 +29,6 @@ std::string Cp932(const std::string& utf8) {
     out.resize(out.size() - outLeft);
     return out;
 }
-
-// The control made without a host: a dispatch pointer, called by name.
-class BareControl {
-public:
-    BareControl() {
-        EXPECT_EQ(CoCreateInstance(kControlClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                   reinterpret_cast<void**>(&disp_)),
-                  S_OK);
-    }
-    ~BareControl() {
-        if (disp_) disp_->Release();
-    }
-    IDispatch* disp() const { return disp_; }
-    DISPID Id(const char* name) {
-        std::u16string wide(name, name + std::strlen(name));
-        LPOLESTR names[] = {wide.data()};
-        DISPID id = DISPID_UNKNOWN;
-        EXPECT_EQ(disp_->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK) << name;
-        return id;
-    }
-    void Put(const char* name, short value) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I2;
-        v.iVal = value;
-        DISPID put = DISPID_PROPERTYPUT;
-        DISPPARAMS dp{&v, &put, 1, 1};
-        EXPECT_EQ(disp_->Invoke(Id(name), IID_NULL, 0x409, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr), S_OK);
-    }
-    long GetNumber(const char* name) {
-        VARIANT out;
-        VariantInit(&out);
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
-        EXPECT_EQ(disp_->Invoke(Id(name), IID_NULL, 0x409, DISPATCH_PROPERTYGET, &none, &out, nullptr, nullptr), S_OK);
-        const long n = out.vt == VT_I2 ? out.iVal : out.vt == VT_I4 ? out.lVal : -99999;
-        VariantClear(&out);
-        return n;
-    }
-
-private:
-    IDispatch* disp_ = nullptr;
-};
 
 class CommandsTest : public ControlTest {
 protected:
@@ -165,20 +121,7 @@ TEST_F(CommandsTest, AJapaneseUserSeesTheJapaneseTextsInItsCodePage) {
     {
         // Before activation: string 317, the Japanese half of 316.
         BareControl bare;
-        VARIANT args[2];
-        VariantInit(&args[0]);
-        VariantInit(&args[1]);
-        args[1].vt = VT_BSTR;
-        args[1].bstrVal = qplatform::BstrFromAnsi("127.0.0.1");
-        args[0].vt = VT_I2;
-        args[0].iVal = 8839;
-        DISPPARAMS dp{args, nullptr, 2, 0};
-        VARIANT result;
-        VariantInit(&result);
-        EXPECT_EQ(bare.disp()->Invoke(bare.Id("Connect"), IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, nullptr,
-                                      nullptr),
-                  S_OK);
-        VariantClear(&args[1]);
+        bare.Call("Connect", {Bstr("127.0.0.1"), Short(8839)});
         const auto boxes = MessageBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, Cp932("Delvanoクライアントの作成に失敗しました。"));
@@ -210,8 +153,8 @@ TEST_F(CommandsTest, AJapaneseUserIsToldOfAMissingPanTiltDevice) {
 
 TEST_F(CommandsTest, ResetGivesThePersistedDefaultsButKeepsShowText) {
     BareControl bare;
-    bare.Put("ShowText", 1);
-    bare.Put("ClientPullingDelay", 500);
+    bare.Put("ShowText", Short(1));
+    bare.Put("ClientPullingDelay", Short(500));
     ASSERT_EQ(bare.GetNumber("ClientPullingDelay"), 500);
     IPersistStreamInit* persist = nullptr;
     ASSERT_EQ(bare.disp()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)), S_OK);

@@ -79,41 +79,13 @@ TEST_F(ControlTest, APageThatNeverPlaysGetsOneFramePerConnection) {
 }
 
 TEST_F(ControlTest, ConnectBeforeActivationFailsWithTheClientMessage) {
-    IDispatch* disp = nullptr;
-    const CLSID clsid = {0x21D12AA8, 0xCD71, 0x4584, {0xA4, 0xC5, 0x02, 0x1C, 0xA6, 0xA6, 0x5F, 0x1C}};
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp)),
-              S_OK);
-    OLECHAR name[] = u"Connect";
-    LPOLESTR names[] = {name};
-    DISPID id = 0;
-    ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id), S_OK);
-    EXPECT_EQ(id, 14);
-    VARIANT args[2];
-    VariantInit(&args[0]);
-    VariantInit(&args[1]);
-    args[1].vt = VT_BSTR;
-    args[1].bstrVal = qplatform::BstrFromAnsi("127.0.0.1");
-    args[0].vt = VT_I2;
-    args[0].iVal = 8839;
-    DISPPARAMS dp{args, nullptr, 2, 0};
-    VARIANT result;
-    VariantInit(&result);
-    ASSERT_EQ(disp->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &dp, &result, nullptr, nullptr), S_OK);
+    BareControl bare;
+    EXPECT_EQ(bare.Id("Connect"), 14);
+    const VARIANT result = bare.Call("Connect", {Bstr("127.0.0.1"), Short(8839)});
     EXPECT_EQ(result.vt, VT_BOOL);
     EXPECT_EQ(result.boolVal, 0);
-    VariantClear(&args[1]);
     // Timer settings without a window start nothing (and do not fail).
-    OLECHAR single[] = u"SingleShotMode";
-    LPOLESTR singleNames[] = {single};
-    ASSERT_EQ(disp->GetIDsOfNames(IID_NULL, singleNames, 1, 0x409, &id), S_OK);
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = -1;
-    DISPID put = DISPID_PROPERTYPUT;
-    DISPPARAMS setDp{&on, &put, 1, 1};
-    EXPECT_EQ(disp->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYPUT, &setDp, nullptr, nullptr, nullptr), S_OK);
-    disp->Release();
+    bare.Put("SingleShotMode", Bool(true));
     const auto boxes = MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Delvano Client Creation failed(1).");
@@ -127,7 +99,9 @@ TEST_F(ControlTest, StatusTextFollowsTheConnection) {
     EXPECT_EQ(Status(), "Set Video Source");
     Set("VideoSource", Num(2));
     EXPECT_EQ(Status(), "Req Parmeters");
-    EXPECT_TRUE(PumpUntil([&] { return CountRequests(REQ_PARAMETERS) >= 1; }));
+    // Both requests: the new source (after the connection's own), then the parameters.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return CountRequests(REQ_PARAMETERS) >= 1 && CountRequests(REQ_SET_VIDEO_SOURCE) == 2; }));
     Advance(3000);
     EXPECT_TRUE(PumpUntil([&] { return Has(Status(), " frames/sec, Received "); }));
     EXPECT_EQ(Status().back(), '\n');
