@@ -175,22 +175,17 @@ int CQuelixCtrl::DecodeFrame(CDC* pDC) {
     StretchPicture(pDC->GetSafeHdc(), m_decodeBuf, display.cx, display.cy);
 
     if (m_bShowText && m_nOverlayItems) {
-        if (m_bFrameHasTime) {
-            const OverlayFrame overlay{m_nFrameTime,
-                                       m_nFrameMilliseconds,
-                                       m_nChannel,
-                                       (uint8_t)m_nOverlayItems,
-                                       m_bOlderServer || !m_strSRC.IsEmpty(),
-                                       m_strCameraTitle};
-            ComposeOverlayText(m_szOverlayText, overlay);
-            if (m_pClient && m_pClient->m_nFrames == 0 && m_pClient->m_nBytes == 0) {
-                const size_t used = std::strlen(m_szOverlayText);
-                std::snprintf(m_szOverlayText + used, sizeof m_szOverlayText - used, "%s",
-                              CtlText(CT_NO_RESPONSE, m_nLanguage));
-            }
-        }
-        OverlayFontSize(display.cx, &m_nFontHeight, &m_nFontWidth);
-        m_overlay.Draw(pDC->GetSafeHdc(), m_szOverlayText, m_nFontHeight, m_nFontWidth, m_nTextColor);
+        const OverlayFrame overlay{m_nFrameTime,
+                                   m_nFrameMilliseconds,
+                                   m_nChannel,
+                                   (uint8_t)m_nOverlayItems,
+                                   m_bOlderServer || !m_strSRC.IsEmpty(),
+                                   m_strCameraTitle};
+        // A client that counted nothing since the last statistics tick.
+        const bool silent = m_pClient && m_pClient->m_nFrames == 0 && m_pClient->m_nBytes == 0;
+        m_overlay.DrawFrameOverlay(pDC->GetSafeHdc(), m_szOverlayText, m_bFrameHasTime ? &overlay : nullptr,
+                                   silent ? CtlText(CT_NO_RESPONSE, m_nLanguage) : nullptr, display.cx, &m_nFontHeight,
+                                   &m_nFontWidth, m_nTextColor);
     }
     return STATUS_FRAME_DRAWN;
 }

@@ -153,14 +153,11 @@ int CWinQuelixView::DecodeFrame(HDC hdc) {
     if (previousMode) SetStretchBltMode(hdc, previousMode);
 
     if (m_bShowText && m_nOverlayFlags) {
-        if (m_bFrameHasTime) {
-            const OverlayFrame overlay{m_nFrameTime,     m_nFrameMilliseconds,
-                                       m_nChannel,       m_nOverlayFlags,
-                                       m_bOlderServer || !m_strSrc.IsEmpty(), m_strCameraTitle};
-            ComposeOverlayText(m_szOverlayText, overlay);
-        }
-        OverlayFontSize(display.cx, &m_nFontHeight, &m_nFontWidth);
-        m_overlay.Draw(hdc, m_szOverlayText, m_nFontHeight, m_nFontWidth, m_nTextColor);
+        const OverlayFrame overlay{m_nFrameTime,     m_nFrameMilliseconds,
+                                   m_nChannel,       m_nOverlayFlags,
+                                   m_bOlderServer || !m_strSrc.IsEmpty(), m_strCameraTitle};
+        m_overlay.DrawFrameOverlay(hdc, m_szOverlayText, m_bFrameHasTime ? &overlay : nullptr, nullptr, display.cx,
+                                   &m_nFontHeight, &m_nFontWidth, m_nTextColor);
     }
     return STATUS_FRAME_DRAWN;
 }

@@ -49,6 +49,19 @@ COverlayPainter::~COverlayPainter() {
     if (m_hFont) DeleteObject(m_hFont);
 }
 
+void COverlayPainter::DrawFrameOverlay(HDC hdc, char* text, const OverlayFrame* frame, const char* addition,
+                                       int displayWidth, int* fontHeight, int* fontWidth, int textColor) {
+    if (frame) {
+        ComposeOverlayText(text, *frame);
+        if (addition) {
+            const size_t used = std::strlen(text);
+            std::snprintf(text + used, OVERLAY_TEXT_SIZE - used, "%s", addition);
+        }
+    }
+    OverlayFontSize(displayWidth, fontHeight, fontWidth);
+    Draw(hdc, text, *fontHeight, *fontWidth, textColor);
+}
+
 void COverlayPainter::Draw(HDC hdc, const char* text, int fontHeight, int fontWidth, int textColor) {
     if (!m_hFont || fontHeight != m_nHeight || fontWidth != m_nWidth) {
         if (m_hFont) DeleteObject(m_hFont);

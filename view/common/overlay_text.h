@@ -38,6 +38,11 @@ public:
     COverlayPainter& operator=(const COverlayPainter&) = delete;
 
     void Draw(HDC hdc, const char* text, int fontHeight, int fontWidth, int textColor);
+    // The overlay of a drawn frame: text composed anew from a frame with a time stamp
+    // and the window's addition appended (frame null: the text as it was), then drawn
+    // in the font the display width gives (remembered in fontHeight, fontWidth).
+    void DrawFrameOverlay(HDC hdc, char* text, const OverlayFrame* frame, const char* addition, int displayWidth,
+                          int* fontHeight, int* fontWidth, int textColor);
 
 private:
     HFONT m_hFont = nullptr;
