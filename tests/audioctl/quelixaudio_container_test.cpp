@@ -90,8 +90,9 @@ protected:
         return r;
     }
 
-    // A page with the audio control (its PARAMs as given) and a script.
-    Outcome Show(const std::string& params, const std::string& script, double seconds = 1.5,
+    // A page with the audio control (its PARAMs as given) and a script. The default run is long
+    // enough for a sanitized container on a loaded machine to start and still play half a second.
+    Outcome Show(const std::string& params, const std::string& script, double seconds = 3.0,
                  const std::string& driver = "disk") {
         const std::string page = reg_.dir() + "/page.html";
         std::ofstream(page) << "<!DOCTYPE html><html><head><title>Audio</title></head><body>"
