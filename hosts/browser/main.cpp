@@ -12,6 +12,7 @@
 
 #include "browser.h"
 #include "desktop/desktop.h"
+#include "interactive_desktop.h"
 #include "presenter.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
@@ -24,7 +25,8 @@ const char kUsage[] =
     "Shows PAGE.html with its plug-in elements (EMBED type=\"application/x-quelix\") as a browser\n"
     "does: the plug-in module gets a window for each, its SRC stream, the status line, and the\n"
     "page's scripts drive it. Status line texts are printed with a time stamp. With a display the\n"
-    "page shows in a window (mouse and keys go to the plug-in and to document.onkeydown);\n"
+    "page shows in a window (mouse and keys go to the plug-in and to document.onkeydown) and the\n"
+    "plug-in's message boxes, menus and dialogs are drawn in it and answered with mouse and keys;\n"
     "without one it runs headless. It stops on Ctrl-C, on closing the window or after --seconds.\n"
     "\n"
     "options:\n"
@@ -34,7 +36,8 @@ const char kUsage[] =
     "  --answers FILE        answers for the boxes, menus and dialogs the page shows, one a line:\n"
     "                          messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>,\n"
     "                          save-cancel, dialog <step>..., modeless <step>...\n"
-    "                        with steps type:TEXT and press:ID (OK 1, Cancel 2)\n"
+    "                        with steps type:TEXT and press:ID (OK 1, Cancel 2); given, they answer\n"
+    "                        in a window too, and nothing is drawn there\n"
     "  --headless            no window even when a display exists\n"
     "  --plugin PATH         the plug-in module (default: libNPQuelix.so in the build's lib folder)\n"
     "  --help                this text\n";
@@ -201,6 +204,12 @@ int main(int argc, char** argv) {
             po.onKey = [&b](int key) { return b.DeliverKey(key); };
             auto presenter = host::Presenter::Create(b.PageWindow(), po);
             g_presenter = presenter.get();
+            // In a window, whatever the plug-in shows is drawn there, unless answers were given.
+            std::unique_ptr<host::InteractiveDesktop> interactive;
+            if (presenter->HasDisplay() && o.answers.empty()) {
+                interactive = std::make_unique<host::InteractiveDesktop>(b.PageWindow(), *presenter);
+                qplatform::SetDesktop(interactive.get());
+            }
             std::printf("quelix-browser: %s, %s\n", o.page.c_str(),
                         presenter->HasDisplay() ? "shown in a window" : "headless");
             std::fflush(stdout);
@@ -223,6 +232,8 @@ int main(int argc, char** argv) {
             qplatform::PumpPendingMessages();
             Snapshot();
             DestroyWindow(host);
+            qplatform::SetDesktop(&desktop);
+            interactive.reset();
             g_presenter = nullptr;
             presenter.reset();
             g_page = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "desktop/resources.h"
 #include "gdi/gdi.h"
 
 namespace host {
@@ -14,10 +15,8 @@ class HeadlessPresenter : public Presenter {
 public:
     bool HasDisplay() const override { return false; }
     bool Update() override { return true; }
+    void SetOverlay(Overlay*) override {}
 };
-
-constexpr WPARAM kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
-constexpr WPARAM kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 
 class SdlPresenter : public Presenter {
 public:
@@ -49,6 +48,7 @@ public:
     }
 
     bool HasDisplay() const override { return true; }
+    void SetOverlay(Overlay* overlay) override { overlay_ = overlay; }
 
     bool Update() override {
         SDL_Event e;
@@ -93,10 +93,44 @@ private:
                                          height_);
             if (!texture_) return;
         }
+        if (overlay_ && overlay_->Showing()) DrawOverlay(&pixels);
+        if (options_.onShown) options_.onShown(pixels);
         SDL_UpdateTexture(texture_, nullptr, pixels.data.data(), width_ * 4);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+    }
+
+    // The page's picture with the overlay drawn over it.
+    void DrawOverlay(qplatform::Pixels* pixels) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, pixels->width, pixels->height);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = pixels->width;
+        info.bmiHeader.biHeight = -pixels->height;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(dc, 0, 0, pixels->width, pixels->height, 0, 0, pixels->width, pixels->height,
+                      pixels->data.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        overlay_->Draw(dc, pixels->width, pixels->height);
+        SelectObject(dc, old);
+        qplatform::ReadBitmapPixels(bitmap, pixels);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+
+    // Offers input to the overlay; true when it took it.
+    bool ToOverlay(UINT message, WPARAM key, int x, int y) {
+        if (!overlay_ || !overlay_->Showing()) return false;
+        OverlayInput in;
+        in.message = message;
+        in.key = key;
+        in.point = POINT{x, y};
+        in.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+        return overlay_->Input(in);
     }
 
     WPARAM Flags() const {
@@ -130,6 +164,11 @@ private:
             msg = b.type == SDL_MOUSEBUTTONDOWN ? WM_RBUTTONDOWN : WM_RBUTTONUP;
         else
             return;
+        if (ToOverlay(msg == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : msg, 0, b.x, b.y)) {
+            // What the overlay took ends any press that began on the page.
+            captured_ = nullptr;
+            return;
+        }
         POINT local{};
         HWND target = Target(b.x, b.y, &local);
         if (b.type == SDL_MOUSEBUTTONDOWN) {
@@ -142,6 +181,7 @@ private:
     }
 
     void Motion(const SDL_MouseMotionEvent& m) {
+        if (ToOverlay(WM_MOUSEMOVE, 0, m.x, m.y)) return;
         POINT local{};
         HWND target = Target(m.x, m.y, &local);
         PostMessageA(target, WM_MOUSEMOVE, Flags(), MAKELPARAM(local.x, local.y));
@@ -166,6 +206,7 @@ private:
             case SDLK_DOWN: vk = kVkDown; hostKey = KEY_DOWN; break;
             default: return;
         }
+        if (ToOverlay(WM_KEYDOWN, vk, 0, 0)) return;
         if (hostKey && options_.onKey && options_.onKey(hostKey)) return;
         PostMessageA(Focus(), WM_KEYDOWN, vk, 0);
         if (vk == kVkBack || vk == kVkTab || vk == kVkReturn || vk == kVkEscape)
@@ -173,6 +214,12 @@ private:
     }
 
     void Text(const char* text) {
+        if (overlay_ && overlay_->Showing()) {
+            // Typed into a box or dialog: its texts are in the ANSI code page.
+            for (char c : qplatform::ResourceTextToAnsi(text))
+                if (!ToOverlay(WM_CHAR, static_cast<unsigned char>(c), 0, 0)) PostMessageA(Focus(), WM_CHAR, static_cast<unsigned char>(c), 0);
+            return;
+        }
         for (const char* p = text; *p; ++p) {
             auto c = static_cast<unsigned char>(*p);
             if (options_.onKey && c < 0x80 && options_.onKey(c)) continue;
@@ -188,6 +235,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     HWND captured_ = nullptr;
+    Overlay* overlay_ = nullptr;
 };
 
 bool DisplayExists() {

@@ -8,9 +8,36 @@
 #include <memory>
 #include <string>
 
+#include "gdi/gdi.h"
 #include "win/win.h"
 
 namespace host {
+
+// The platform's virtual keys the presenter delivers.
+constexpr WPARAM kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
+constexpr WPARAM kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+
+// Input for what is drawn over the page.
+struct OverlayInput {
+    // WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEMOVE, WM_KEYDOWN, WM_CHAR
+    UINT message = 0;
+    WPARAM key = 0;   // WM_KEYDOWN: the virtual key; WM_CHAR: the character (ANSI code page)
+    POINT point{};    // mouse messages: in the window's client area
+    bool shift = false;
+};
+
+// What the presenter draws over the page's picture and offers the input to first:
+// the interactive desktop's boxes, menus and dialogs.
+class Overlay {
+public:
+    virtual ~Overlay() = default;
+    // Whether anything is to be drawn.
+    virtual bool Showing() const = 0;
+    // Draws over the page's picture, which `dc` holds (width x height).
+    virtual void Draw(HDC dc, int width, int height) = 0;
+    // True when the overlay took the input; otherwise it goes to the page's windows.
+    virtual bool Input(const OverlayInput& input) = 0;
+};
 
 enum class PresentMode { Auto, Headless, Window };
 
@@ -20,6 +47,8 @@ struct PresenterOptions {
     // A key typed in the shown window (the character, or a negative code for the
     // keys in KeyCode); true when the host used it, so it goes no further.
     std::function<bool(int key)> onKey;
+    // What was put on the screen, after every update.
+    std::function<void(const qplatform::Pixels& shown)> onShown;
 };
 
 // Keys that are not characters.
@@ -36,6 +65,8 @@ public:
     // Puts the window's last painted pixels on the screen and delivers the input
     // that came since the last call; false once the person closed the window.
     virtual bool Update() = 0;
+    // Draws `overlay` (not owned) over the page from now on; nullptr removes it.
+    virtual void SetOverlay(Overlay* overlay) = 0;
 };
 
 // The deepest visible window under a point of `top`'s client area (top itself

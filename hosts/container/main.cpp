@@ -13,6 +13,7 @@
 
 #include "com/olectl.h"
 #include "hosted_control.h"
+#include "interactive_desktop.h"
 #include "page_objects.h"
 #include "page_reader.h"
 #include "presenter.h"
@@ -150,6 +151,12 @@ int ShowPage(const Options& opt) {
     po.mode = opt.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
     po.title = page.title.empty() ? "quelix-container" : page.title;
     auto presenter = host::Presenter::Create(top, po);
+    // In a window, the controls' boxes and dialogs are drawn there.
+    std::unique_ptr<host::InteractiveDesktop> interactive;
+    if (presenter->HasDisplay()) {
+        interactive = std::make_unique<host::InteractiveDesktop>(top, *presenter);
+        qplatform::SetDesktop(interactive.get());
+    }
 
     int rc = 0;
     {
@@ -208,6 +215,8 @@ int ShowPage(const Options& opt) {
         }
         controls.clear();
     }
+    qplatform::SetDesktop(&desktop);
+    interactive.reset();
     presenter.reset();
     DestroyWindow(top);
     for (const auto& m : qplatform::UnloadServerModules()) {

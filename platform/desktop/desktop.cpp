@@ -42,4 +42,17 @@ void Desktop::RunModalDialog(HWND dialog) {
 
 bool Desktop::GetSaveFileName(const SaveFileRequest&, std::string*, DWORD*) { return false; }
 
+bool PumpNestedMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage((int)msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
 }  // namespace qplatform

@@ -40,6 +40,16 @@ public:
     virtual bool GetSaveFileName(const SaveFileRequest& request, std::string* path, DWORD* filterIndex);
 };
 
+// What every backend does alike.
+// Dispatches what is pending while a box, menu or dialog is open; false once WM_QUIT
+// came (it is posted again for the outer loop).
+bool PumpNestedMessages();
+// The typed name, with the default extension when it has none.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension);
+// Whether the dialog asks before an existing file is replaced, and what it asks.
+bool AsksBeforeReplacing(const SaveFileRequest& request);
+std::string OverwriteQuestion(const std::string& path);
+
 // The installed desktop.
 Desktop& GetDesktop();
 // Installs a desktop (not owned); nullptr restores the one installed at start-up.

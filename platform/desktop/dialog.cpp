@@ -374,6 +374,15 @@ INT_PTR RunModalDialog(HWND dialog) {
     return result;
 }
 
+void PressDialogButton(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button) {
+        SendMessageA(button, BM_CLICK, 0, 0);
+    } else if (id == IDOK || id == IDCANCEL) {
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+}
+
 bool IsDialogWindow(HWND hwnd) {
     std::lock_guard<std::mutex> lock(Mutex());
     return States().count(hwnd) != 0;

@@ -72,6 +72,9 @@ namespace qplatform {
 // Runs a modal loop for a dialog already shown, until EndDialog; returns its result.
 // The desktop decides what happens meanwhile (the headless one plays the queued script).
 INT_PTR RunModalDialog(HWND dialog);
+// Presses a dialog's button as a click would; Enter's IDOK and Escape's IDCANCEL
+// reach a dialog without such a button too.
+void PressDialogButton(HWND dialog, int id);
 // Whether the window is a dialog made by CreateDialogParamA.
 bool IsDialogWindow(HWND hwnd);
 // The controls of a dialog in tab order (the template's order).

@@ -4,6 +4,22 @@
 
 #include "desktop/desktop.h"
 
+namespace qplatform {
+
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+    if (extension.empty()) return path;
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "." + extension;
+    return path;
+}
+
+bool AsksBeforeReplacing(const SaveFileRequest& request) { return (request.flags & OFN_OVERWRITEPROMPT) != 0; }
+
+std::string OverwriteQuestion(const std::string& path) { return path + " already exists.\nDo you want to replace it?"; }
+
+}  // namespace qplatform
+
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn) {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
     qplatform::SaveFileRequest req;

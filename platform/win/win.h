@@ -266,7 +266,8 @@ HWND GetWindow(HWND hwnd, UINT cmd);
 int GetDlgCtrlID(HWND hwnd);
 HWND GetDlgItem(HWND parent, int id);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
-// The name the window's class was registered with; 0 for a stale handle.
+// The name of the window's class (kept in lower case, as class names match without
+// case); 0 for a stale handle.
 int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferMax);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);

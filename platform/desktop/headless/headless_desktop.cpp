@@ -13,20 +13,6 @@ namespace qplatform {
 
 namespace {
 
-// Dispatches what is pending; false once WM_QUIT came (it is posted again for the outer loop).
-bool PumpNested() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage((int)msg.wParam);
-            return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return true;
-}
-
 std::string CaptionOf(HWND hwnd) {
     char buf[256] = {};
     GetWindowTextA(hwnd, buf, sizeof buf);
@@ -105,7 +91,7 @@ void HeadlessDesktop::QueueSaveFileCancel() {
 }
 
 UINT HeadlessDesktop::TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND owner) {
-    bool open = PumpNested();
+    bool open = PumpNestedMessages();
     UINT chosen = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -140,7 +126,7 @@ void HeadlessDesktop::RunModalDialog(HWND dialog) {
     }
     size_t next = 0;
     while (!IsDialogEnded(dialog, nullptr)) {
-        if (!PumpNested()) break;
+        if (!PumpNestedMessages()) break;
         if (IsDialogEnded(dialog, nullptr)) break;
         if (next < steps.size()) {
             RunStep(dialog, steps[next++]);
@@ -187,15 +173,7 @@ void HeadlessDesktop::PasteText(HWND dialog, const std::string& text) {
     if (focus && IsChild(dialog, focus)) SendMessageA(focus, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void HeadlessDesktop::PressButton(HWND dialog, int id) {
-    HWND button = GetDlgItem(dialog, id);
-    if (button) {
-        SendMessageA(button, BM_CLICK, 0, 0);
-    } else if (id == IDOK || id == IDCANCEL) {
-        // The keyboard's Enter and Escape reach a dialog without such a button too.
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-    }
-}
+void HeadlessDesktop::PressButton(HWND dialog, int id) { PressDialogButton(dialog, id); }
 
 void HeadlessDesktop::RightClick(HWND dialog, int id) {
     HWND target = id ? GetDlgItem(dialog, id) : dialog;
@@ -208,7 +186,7 @@ void HeadlessDesktop::RightClick(HWND dialog, int id) {
 }
 
 bool HeadlessDesktop::GetSaveFileName(const SaveFileRequest& request, std::string* path, DWORD* filterIndex) {
-    PumpNested();
+    PumpNestedMessages();
     SaveAnswer answer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -217,12 +195,7 @@ bool HeadlessDesktop::GetSaveFileName(const SaveFileRequest& request, std::strin
             save_answers_.pop_front();
         }
     }
-    std::string chosen = answer.path;
-    if (answer.save && !request.defaultExtension.empty()) {
-        size_t slash = chosen.find_last_of('/');
-        size_t dot = chosen.find_last_of('.');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) chosen += "." + request.defaultExtension;
-    }
+    std::string chosen = answer.save ? WithDefaultExtension(answer.path, request.defaultExtension) : answer.path;
     std::string filter;
     for (const std::string& f : request.filter) filter += f + "|";
     ShownItem item{"savefile", request.initialName, request.title.empty() ? "Save As" : request.title,
@@ -230,8 +203,8 @@ bool HeadlessDesktop::GetSaveFileName(const SaveFileRequest& request, std::strin
     item.detail = "filter=" + filter + " defext=" + request.defaultExtension;
     bool saved = answer.save && !chosen.empty();
     struct stat st{};
-    if (saved && (request.flags & 0x2 /* OFN_OVERWRITEPROMPT */) && stat(chosen.c_str(), &st) == 0) {
-        ShownItem prompt{"overwrite", chosen + " already exists.\nDo you want to replace it?",
+    if (saved && AsksBeforeReplacing(request) && stat(chosen.c_str(), &st) == 0) {
+        ShownItem prompt{"overwrite", OverwriteQuestion(chosen),
                          item.caption, request.owner, MB_YESNO, answer.replace ? IDYES : IDNO};
         if (!answer.replace) saved = false;
         item.answer = saved ? IDOK : IDCANCEL;

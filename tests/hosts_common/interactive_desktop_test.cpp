@@ -1,0 +1,415 @@
+// The interactive desktop in an SDL window of the dummy video driver: what it draws
+// over the page and how mouse and keys (SDL events pushed while a box, menu or
+// dialog is open) answer it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+// Before the save dialog's header, whose GetSaveFileName names the ANSI function.
+#include "interactive_desktop.h"
+#include "presenter.h"
+
+#include "desktop/desktop.h"
+#include "desktop/dialog.h"
+#include "desktop/file_dialog.h"
+#include "desktop/menu.h"
+#include "desktop/resources.h"
+#include "gdi/gdi.h"
+#include "win/system.h"
+
+namespace {
+
+constexpr UINT kPinDialog = 300;
+constexpr int kPinEdit = 301;
+const qplatform::DialogItemResource kPinItems[] = {
+    {"Edit", "", kPinEdit, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, 95, 12, 80, 14},
+    {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 39, 36, 50, 14},
+    {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 100, 36, 50, 14},
+    {"Static", "Enter your PIN number :", IDC_STATIC, SS_LEFT | WS_VISIBLE, 0, 10, 14, 82, 8},
+};
+const qplatform::DialogResource kDialogs[] = {
+    {kPinDialog, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 0, 187, 66, "Image Encryption Mode",
+     "System", 8, kPinItems, sizeof kPinItems / sizeof kPinItems[0]},
+};
+const qplatform::ResourceSet kResources = [] {
+    qplatform::ResourceSet s;
+    s.dialogs = kDialogs;
+    s.dialogCount = 1;
+    return s;
+}();
+const qplatform::ResourceRegistration kRegistration(&kResources);
+
+constexpr uint32_t kPage = 0x204060;       // the page's own picture
+constexpr uint32_t kCaption = 0x0054A6;    // a box's caption bar
+constexpr uint32_t kFace = 0xF0F0F0;       // menus and dialogs
+constexpr uint32_t kButtonFace = 0xE1E1E1;
+constexpr uint32_t kHighlight = 0x0078D7;  // the menu item under the mouse
+constexpr uint32_t kField = 0xFFFFFF;      // an edit field
+
+LRESULT PageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(RGB(0x20, 0x40, 0x60));
+        RECT r{};
+        GetClientRect(h, &r);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool Empty() const { return right < left; }
+};
+
+// The bounding box of the pixels of one colour, from row `from` down.
+Box Find(const qplatform::Pixels& p, uint32_t color, int from = 0) {
+    Box b{p.width, p.height, -1, -1};
+    for (int y = from; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if ((p.At(x, y) & 0xFFFFFF) == color) {
+                b.left = std::min(b.left, x);
+                b.top = std::min(b.top, y);
+                b.right = std::max(b.right, x);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+// The white edit field, below the caption bar and its white text.
+Box Field(const qplatform::Pixels& p) {
+    Box caption = Find(p, kCaption);
+    return caption.Empty() ? caption : Find(p, kField, caption.bottom + 1);
+}
+
+std::vector<uint32_t> Cut(const qplatform::Pixels& p, const Box& b) {
+    std::vector<uint32_t> out;
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x) out.push_back(p.At(x, y));
+    return out;
+}
+
+void PushKey(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+void PushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+}
+
+void PushMouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = button;
+        e.button.clicks = 1;
+    }
+    SDL_PushEvent(&e);
+}
+
+void PushClick(int x, int y) {
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    PushMouse(SDL_MOUSEBUTTONUP, x, y);
+}
+
+class InteractiveDesktopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PageProc;
+        wc.lpszClassName = "InteractiveDesktopTestPage";
+        RegisterClassA(&wc);
+        page_ = CreateWindowExA(0, wc.lpszClassName, "", WS_VISIBLE, 0, 0, 480, 320, nullptr, nullptr, nullptr, nullptr);
+        UpdateWindow(page_);
+        host::PresenterOptions options;
+        options.mode = host::PresentMode::Window;
+        options.onShown = [this](const qplatform::Pixels& shown) {
+            // A box that nobody answers must not hang the test.
+            if (++frames_ == 2000) PostQuitMessage(0);
+            if (onFrame_) {
+                auto f = onFrame_;
+                if (f(shown)) onFrame_ = nullptr;
+            }
+        };
+        presenter_ = host::Presenter::Create(page_, options);
+        ASSERT_TRUE(presenter_->HasDisplay()) << SDL_GetError();
+        desktop_ = std::make_unique<host::InteractiveDesktop>(page_, *presenter_);
+        qplatform::SetDesktop(desktop_.get());
+    }
+
+    void TearDown() override {
+        qplatform::SetDesktop(nullptr);
+        desktop_.reset();
+        presenter_.reset();
+        DestroyWindow(page_);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    // Runs `step` on every frame shown until it answers true.
+    void OnFrames(std::function<bool(const qplatform::Pixels&)> step) { onFrame_ = std::move(step); }
+
+    HWND page_ = nullptr;
+    std::unique_ptr<host::Presenter> presenter_;
+    std::unique_ptr<host::InteractiveDesktop> desktop_;
+    std::function<bool(const qplatform::Pixels&)> onFrame_;
+    int frames_ = 0;
+};
+
+TEST_F(InteractiveDesktopTest, MessageBoxesAnswerEnterEscapeAndAClickOnTheirButtons) {
+    Box caption;
+    bool pageBeside = false;
+    OnFrames([&](const qplatform::Pixels& p) {
+        caption = Find(p, kCaption);
+        pageBeside = (p.At(2, 2) & 0xFFFFFF) == kPage;  // the page still shows around the box
+        PushKey(SDLK_RETURN);
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(page_, "Nothing to save.", "Quelix", MB_OKCANCEL), IDOK);
+    ASSERT_FALSE(caption.Empty());
+    EXPECT_TRUE(pageBeside);
+    EXPECT_GT(caption.right - caption.left, 150);
+
+    OnFrames([](const qplatform::Pixels&) {
+        PushKey(SDLK_ESCAPE);
+        return true;
+    });
+    EXPECT_EQ(MessageBoxA(page_, "Stop?", "Quelix", MB_OKCANCEL), IDCANCEL);
+
+    // Yes is the default, drawn with its ring; No is the plain button lowest on the picture.
+    OnFrames([](const qplatform::Pixels& p) {
+        for (int y = p.height - 1; y >= 0; --y) {
+            int run = 0;
+            for (int x = 0; x < p.width; ++x) {
+                run = (p.At(x, y) & 0xFFFFFF) == kButtonFace ? run + 1 : 0;
+                if (run == 40) {
+                    PushClick(x, y - 8);
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+    EXPECT_EQ(MessageBoxA(page_, "Replace it?", "Save As", MB_YESNO), IDNO);
+}
+
+class MenuTest : public InteractiveDesktopTest {
+protected:
+    void SetUp() override {
+        InteractiveDesktopTest::SetUp();
+        menu_ = CreatePopupMenu();
+        AppendMenuA(menu_, MF_STRING, 101, "Play");
+        AppendMenuA(menu_, MF_STRING | MF_CHECKED, 102, "Show Text");
+        AppendMenuA(menu_, MF_STRING | MF_GRAYED, 103, "Save");
+        AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
+        HMENU sub = CreatePopupMenu();
+        AppendMenuA(sub, MF_STRING, 201, "High");
+        AppendMenuA(sub, MF_STRING, 202, "Low");
+        // Eight more: a popup's item count fills the high byte of its state.
+        for (UINT id = 203; id <= 210; ++id) AppendMenuA(sub, MF_STRING, id, "Level");
+        AppendMenuA(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "Quality");
+    }
+    void TearDown() override {
+        DestroyMenu(menu_);
+        InteractiveDesktopTest::TearDown();
+    }
+
+    UINT Track(int x, int y) {
+        POINT screen{x, y};
+        ClientToScreen(page_, &screen);
+        return TrackPopupMenu(menu_, TPM_RETURNCMD, screen.x, screen.y, 0, page_, nullptr);
+    }
+
+    HMENU menu_ = nullptr;
+};
+
+TEST_F(MenuTest, AClickChoosesAtThePointAndTheCheckMarkIsDrawn) {
+    constexpr int kX = 60, kY = 40;
+    int step = 0, rowTop = 0, rowHeight = 0;
+    bool openAtPoint = false, checkDrawn = false, plainRowClear = true;
+    OnFrames([&](const qplatform::Pixels& p) {
+        if (step == 0) {
+            openAtPoint = (p.At(kX + 2, kY + 2) & 0xFFFFFF) == kFace && (p.At(kX - 2, kY + 2) & 0xFFFFFF) == kPage;
+            PushMouse(SDL_MOUSEMOTION, kX + 40, kY + 5);  // over the first item: it lights up
+            ++step;
+            return false;
+        }
+        Box lit = Find(p, kHighlight);
+        if (lit.Empty()) return false;
+        rowTop = lit.top;
+        rowHeight = lit.bottom - lit.top + 1;
+        // The tick sits left of the text of the second row; the first row has none.
+        for (int y = rowTop + rowHeight; y < rowTop + 2 * rowHeight; ++y)
+            for (int x = lit.left + 4; x < lit.left + 18; ++x) checkDrawn |= (p.At(x, y) & 0xFFFFFF) == 0;
+        for (int y = rowTop; y < rowTop + rowHeight; ++y)
+            for (int x = lit.left + 4; x < lit.left + 18; ++x) plainRowClear &= (p.At(x, y) & 0xFFFFFF) == kHighlight;
+        // The grayed third row does not choose; the second does.
+        PushClick(kX + 40, rowTop + 2 * rowHeight + rowHeight / 2);
+        PushClick(kX + 40, rowTop + rowHeight + rowHeight / 2);
+        return true;
+    });
+    EXPECT_EQ(Track(kX, kY), 102u);
+    EXPECT_TRUE(openAtPoint);
+    EXPECT_GT(rowHeight, 10);
+    EXPECT_TRUE(checkDrawn);
+    EXPECT_TRUE(plainRowClear);
+}
+
+TEST_F(MenuTest, KeysChooseInSubmenusEscapeAndAClickBesideDismiss) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Keycode> keys;
+        bool clickBeside;
+        UINT want;
+    } cases[] = {
+        {"down twice, enter", {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN}, false, 102},
+        {"up wraps to the popup, right, down, enter", {SDLK_UP, SDLK_RIGHT, SDLK_DOWN, SDLK_RETURN}, false, 202},
+        {"the popup's last item", {SDLK_UP, SDLK_RIGHT, SDLK_UP, SDLK_RETURN}, false, 210},
+        {"enter on a grayed item, then escape", {SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE}, false, 0},
+        // Escape closes only the submenu: Down then wraps round to the first item.
+        {"escape closes the submenu first", {SDLK_UP, SDLK_RIGHT, SDLK_ESCAPE, SDLK_DOWN, SDLK_RETURN}, false, 101},
+        {"a click beside", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        OnFrames([&](const qplatform::Pixels&) {
+            for (SDL_Keycode k : c.keys) PushKey(k);
+            if (c.clickBeside) PushClick(5, 300);
+            return true;
+        });
+        EXPECT_EQ(Track(60, 40), c.want) << c.name;
+    }
+}
+
+// ---- dialogs ----
+
+struct PinResult {
+    std::string pin;
+};
+
+INT_PTR PinProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrA(dlg, GWLP_USERDATA, lp);
+        SendMessageA(GetDlgItem(dlg, kPinEdit), EM_LIMITTEXT, 11, 0);
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        auto* result = reinterpret_cast<PinResult*>(GetWindowLongPtrA(dlg, GWLP_USERDATA));
+        char text[32] = {};
+        GetDlgItemTextA(dlg, kPinEdit, text, sizeof text);
+        result->pin = text;
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(InteractiveDesktopTest, APinDialogIsTypedIntoWithoutShowingThePin) {
+    // Types `pin` once the dialog shows, keeps the field's picture, then presses `keys`.
+    auto run = [&](const char* pin, std::vector<SDL_Keycode> keys, std::vector<uint32_t>* field,
+                   std::vector<uint32_t>* emptyField, PinResult* result) {
+        int step = 0;
+        Box box;
+        OnFrames([&, pin, keys](const qplatform::Pixels& p) {
+            if (step == 0) {
+                box = Field(p);
+                if (box.Empty()) return false;
+                if (emptyField) *emptyField = Cut(p, box);
+                PushText(pin);
+                ++step;
+                return false;
+            }
+            *field = Cut(p, box);
+            for (SDL_Keycode k : keys) PushKey(k);
+            return true;
+        });
+        return DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(kPinDialog), page_, PinProc,
+                               reinterpret_cast<LPARAM>(result));
+    };
+    std::vector<uint32_t> first, second, empty;
+    PinResult ok, cancelled;
+    EXPECT_EQ(run("123456789012", {SDLK_BACKSPACE, SDLK_RETURN}, &first, &empty, &ok), IDOK);
+    EXPECT_EQ(ok.pin, "1234567890");  // eleven kept of twelve, one taken back
+    // Tab to OK, Tab to Cancel: Enter presses the focused button.
+    EXPECT_EQ(run("987654321098", {SDLK_TAB, SDLK_TAB, SDLK_RETURN}, &second, nullptr, &cancelled), IDCANCEL);
+    EXPECT_EQ(cancelled.pin, "98765432109");
+    // Eleven marks either way: the digits themselves are never drawn.
+    EXPECT_NE(first, empty);
+    EXPECT_EQ(first, second);
+
+    OnFrames([](const qplatform::Pixels& p) {
+        if (Field(p).Empty()) return false;
+        PushText("4321");
+        PushKey(SDLK_ESCAPE);
+        return true;
+    });
+    PinResult escaped;
+    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(kPinDialog), page_, PinProc,
+                              reinterpret_cast<LPARAM>(&escaped)),
+              IDCANCEL);
+}
+
+TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheDefaultExtension) {
+    char file[260] = "frame.bmp";
+    OPENFILENAMEA ofn{};
+    ofn.hwndOwner = page_;
+    ofn.lpstrFilter = "Bitmap Files (*.bmp)\0*.bmp\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = "bmp";
+    ofn.Flags = OFN_OVERWRITEPROMPT;
+    bool nameShown = false;
+    OnFrames([&](const qplatform::Pixels& p) {
+        Box field = Field(p);
+        if (field.Empty()) return false;
+        for (int x = field.left; x <= field.right; ++x) nameShown |= (p.At(x, (field.top + field.bottom) / 2) & 0xFFFFFF) == 0;
+        for (int i = 0; i < 9; ++i) PushKey(SDLK_BACKSPACE);
+        PushText("/tmp/quelix-interactive-shot");
+        PushKey(SDLK_RETURN);
+        return true;
+    });
+    std::remove("/tmp/quelix-interactive-shot.bmp");
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_TRUE(nameShown);
+    EXPECT_STREQ(file, "/tmp/quelix-interactive-shot.bmp");
+
+    // An existing file is replaced only after Yes; Escape cancels the dialog.
+    FILE* f = std::fopen(file, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    // One step a frame: each frame's keys are taken by what is open then.
+    int step = 0;
+    OnFrames([&](const qplatform::Pixels&) {
+        switch (step++) {
+        case 0: PushKey(SDLK_RETURN); return false;  // save: it asks first
+        case 1: PushKey(SDLK_TAB), PushKey(SDLK_RETURN); return false;  // No
+        default: PushKey(SDLK_ESCAPE); return true;  // back in the dialog: cancel
+        }
+    });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    std::remove("/tmp/quelix-interactive-shot.bmp");
+}
+
+}  // namespace
