@@ -723,7 +723,7 @@ private:
 
     Layout Lay() const {
         Layout l;
-        const int width = 440, height = 2 + kCaptionHeight + kPad + 26 + 8 + 26 + kPad + kButtonHeight + kPad;
+        const int width = std::max(300, std::min(440, (int)Picture().cx)), height = 2 + kCaptionHeight + kPad + 26 + 8 + 26 + kPad + kButtonHeight + kPad;
         l.outer = Centered(Picture(), width, height);
         const int x = l.outer.left + 1 + kPad, labelWidth = 100;
         int y = l.outer.top + 1 + kCaptionHeight + kPad;
@@ -754,7 +754,7 @@ private:
 
 InteractiveDesktop::InteractiveDesktop(HWND top, Presenter& presenter)
     : top_(top), presenter_(presenter), measure_(CreateCompatibleDC(nullptr)),
-      font_(CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+      font_(CreateFontA(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial")) {
     SelectObject(measure_, font_);
     presenter_.SetOverlay(this);
