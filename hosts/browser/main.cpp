@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
             // In a window, whatever the plug-in shows is drawn there, unless answers were given.
             std::unique_ptr<host::InteractiveDesktop> interactive;
             if (presenter->HasDisplay() && o.answers.empty()) {
-                interactive = std::make_unique<host::InteractiveDesktop>(b.PageWindow(), *presenter);
+                interactive = std::make_unique<host::InteractiveDesktop>(b.PageWindow(), *presenter, desktop);
                 qplatform::SetDesktop(interactive.get());
             }
             std::printf("quelix-browser: %s, %s\n", o.page.c_str(),

@@ -752,8 +752,8 @@ private:
 
 }  // namespace
 
-InteractiveDesktop::InteractiveDesktop(HWND top, Presenter& presenter)
-    : top_(top), presenter_(presenter), measure_(CreateCompatibleDC(nullptr)),
+InteractiveDesktop::InteractiveDesktop(HWND top, Presenter& presenter, qplatform::Desktop& elsewhere)
+    : top_(top), presenter_(presenter), elsewhere_(elsewhere), thread_(GetCurrentThreadId()), measure_(CreateCompatibleDC(nullptr)),
       font_(CreateFontA(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial")) {
     SelectObject(measure_, font_);
@@ -785,13 +785,15 @@ void InteractiveDesktop::Run(Layer& layer) {
     modal_.erase(std::find(modal_.begin(), modal_.end(), &layer));
 }
 
-int InteractiveDesktop::MessageBox(HWND, const std::string& text, const std::string& caption, UINT type) {
+int InteractiveDesktop::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    if (OtherThread()) return elsewhere_.MessageBox(owner, text, caption, type);
     BoxLayer box(*this, text, caption, type);
     Run(box);
     return box.Answer();
 }
 
-UINT InteractiveDesktop::TrackPopupMenu(HMENU menu, UINT, POINT screen, HWND) {
+UINT InteractiveDesktop::TrackPopupMenu(HMENU menu, UINT flags, POINT screen, HWND owner) {
+    if (OtherThread()) return elsewhere_.TrackPopupMenu(menu, flags, screen, owner);
     if (GetMenuItemCount(menu) <= 0) return 0;
     ScreenToClient(top_, &screen);
     MenuLayer layer(*this, menu, screen);
@@ -800,6 +802,7 @@ UINT InteractiveDesktop::TrackPopupMenu(HMENU menu, UINT, POINT screen, HWND) {
 }
 
 void InteractiveDesktop::DialogShown(HWND dialog) {
+    if (OtherThread()) return elsewhere_.DialogShown(dialog);
     // Drawn while shown; a modal one is taken over by its loop.
     for (const auto& layer : modeless_)
         if (static_cast<DialogLayer*>(layer.get())->Dialog() == dialog) return;
@@ -807,6 +810,7 @@ void InteractiveDesktop::DialogShown(HWND dialog) {
 }
 
 void InteractiveDesktop::RunModalDialog(HWND dialog) {
+    if (OtherThread()) return elsewhere_.RunModalDialog(dialog);
     // A modal dialog is no modeless one.
     modeless_.erase(std::remove_if(modeless_.begin(), modeless_.end(),
                                    [dialog](const std::shared_ptr<Layer>& l) {
@@ -819,6 +823,7 @@ void InteractiveDesktop::RunModalDialog(HWND dialog) {
 
 bool InteractiveDesktop::GetSaveFileName(const qplatform::SaveFileRequest& request, std::string* path,
                                          DWORD* filterIndex) {
+    if (OtherThread()) return elsewhere_.GetSaveFileName(request, path, filterIndex);
     SaveLayer layer(*this, request);
     for (;;) {
         Run(layer);

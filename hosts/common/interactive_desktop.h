@@ -11,13 +11,15 @@
 #include "desktop/desktop_seam.h"
 #include "gdi/gdi.h"
 #include "presenter.h"
+#include "win/system.h"
 
 namespace host {
 
 class InteractiveDesktop : public qplatform::Desktop, public Overlay {
 public:
-    // Draws over `top`'s picture in `presenter`, whose overlay it becomes.
-    InteractiveDesktop(HWND top, Presenter& presenter);
+    // Draws over `top`'s picture in `presenter`, whose overlay it becomes. Only the
+    // thread that makes it draws: what other threads show goes to `elsewhere`.
+    InteractiveDesktop(HWND top, Presenter& presenter, qplatform::Desktop& elsewhere);
     ~InteractiveDesktop() override;
     InteractiveDesktop(const InteractiveDesktop&) = delete;
     InteractiveDesktop& operator=(const InteractiveDesktop&) = delete;
@@ -39,8 +41,12 @@ private:
     // Runs the modal loop until the layer is answered; it is drawn on top meanwhile.
     void Run(Layer& layer);
 
+    bool OtherThread() const { return GetCurrentThreadId() != thread_; }
+
     HWND top_;
     Presenter& presenter_;
+    qplatform::Desktop& elsewhere_;
+    DWORD thread_;
     HDC measure_;  // the font, for laying out before anything is drawn
     HFONT font_;
     std::vector<Layer*> modal_;                   // bottom first

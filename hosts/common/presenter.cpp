@@ -106,15 +106,7 @@ private:
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bitmap = CreateCompatibleBitmap(dc, pixels->width, pixels->height);
         HGDIOBJ old = SelectObject(dc, bitmap);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = pixels->width;
-        info.bmiHeader.biHeight = -pixels->height;  // top row first
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(dc, 0, 0, pixels->width, pixels->height, 0, 0, pixels->width, pixels->height,
-                      pixels->data.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        qplatform::DrawPixels(dc, 0, 0, pixels->width, pixels->height, pixels->data.data());
         overlay_->Draw(dc, pixels->width, pixels->height);
         SelectObject(dc, old);
         qplatform::ReadBitmapPixels(bitmap, pixels);

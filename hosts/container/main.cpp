@@ -154,7 +154,7 @@ int ShowPage(const Options& opt) {
     // In a window, the controls' boxes and dialogs are drawn there.
     std::unique_ptr<host::InteractiveDesktop> interactive;
     if (presenter->HasDisplay()) {
-        interactive = std::make_unique<host::InteractiveDesktop>(top, *presenter);
+        interactive = std::make_unique<host::InteractiveDesktop>(top, *presenter, desktop);
         qplatform::SetDesktop(interactive.get());
     }
 

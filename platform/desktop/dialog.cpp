@@ -338,16 +338,7 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int bufferMax) {
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
     const qplatform::IconResource* r = qplatform::IconOf(icon);
-    if (!hdc || !r || r->width <= 0 || r->height <= 0) return FALSE;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = r->width;
-    info.bmiHeader.biHeight = -r->height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return StretchDIBits(hdc, x, y, r->width, r->height, 0, 0, r->width, r->height, r->pixels, &info, DIB_RGB_COLORS,
-                         SRCCOPY) != 0;
+    return hdc && r && qplatform::DrawPixels(hdc, x, y, r->width, r->height, r->pixels);
 }
 
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {

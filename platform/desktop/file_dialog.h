@@ -36,4 +36,5 @@ struct OPENFILENAMEA {
 
 // TRUE when a path was chosen; FALSE when cancelled or the path does not fit nMaxFile.
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
-#define GetSaveFileName GetSaveFileNameA
+// A function, not a macro: the desktops' GetSaveFileName keeps its name.
+inline BOOL GetSaveFileName(OPENFILENAMEA* ofn) { return GetSaveFileNameA(ofn); }

@@ -362,3 +362,19 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         StretchNearest(dib, xSrc, top, srcWidth, srcHeight, dx, dy, destWidth, destHeight, cut, *s, Scratch());
     return srcHeight;
 }
+
+namespace qplatform {
+
+BOOL DrawPixels(HDC hdc, int x, int y, int width, int height, const uint32_t* pixels) {
+    if (!pixels || width <= 0 || height <= 0) return FALSE;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return StretchDIBits(hdc, x, y, width, height, 0, 0, width, height, pixels, &info, DIB_RGB_COLORS, SRCCOPY) != 0;
+}
+
+}  // namespace qplatform

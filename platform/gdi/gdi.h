@@ -175,5 +175,7 @@ struct Pixels {
 // top-level window's surface). FALSE for a stale handle.
 BOOL ReadWindowPixels(HWND hwnd, Pixels* out);
 BOOL ReadBitmapPixels(HBITMAP bitmap, Pixels* out);
+// Draws width x height pixels (0x00RRGGBB, top row first) at their own size.
+BOOL DrawPixels(HDC hdc, int x, int y, int width, int height, const uint32_t* pixels);
 
 }  // namespace qplatform

@@ -10,17 +10,17 @@
 #include <cstring>
 #include <functional>
 #include <string>
-
-// Before the save dialog's header, whose GetSaveFileName names the ANSI function.
-#include "interactive_desktop.h"
-#include "presenter.h"
+#include <thread>
 
 #include "desktop/desktop.h"
 #include "desktop/dialog.h"
 #include "desktop/file_dialog.h"
+#include "desktop/headless/headless_desktop.h"
 #include "desktop/menu.h"
 #include "desktop/resources.h"
 #include "gdi/gdi.h"
+#include "interactive_desktop.h"
+#include "presenter.h"
 #include "win/system.h"
 
 namespace {
@@ -155,7 +155,7 @@ protected:
         };
         presenter_ = host::Presenter::Create(page_, options);
         ASSERT_TRUE(presenter_->HasDisplay()) << SDL_GetError();
-        desktop_ = std::make_unique<host::InteractiveDesktop>(page_, *presenter_);
+        desktop_ = std::make_unique<host::InteractiveDesktop>(page_, *presenter_, qplatform::GetHeadlessDesktop());
         qplatform::SetDesktop(desktop_.get());
     }
 
@@ -214,6 +214,18 @@ TEST_F(InteractiveDesktopTest, MessageBoxesAnswerEnterEscapeAndAClickOnTheirButt
         return false;
     });
     EXPECT_EQ(MessageBoxA(page_, "Replace it?", "Save As", MB_YESNO), IDNO);
+}
+
+TEST_F(InteractiveDesktopTest, ABoxFromAnotherThreadGoesToTheDesktopBeside) {
+    qplatform::GetHeadlessDesktop().Clear();
+    qplatform::GetHeadlessDesktop().QueueMessageBoxAnswer(IDCANCEL);
+    int answer = 0;
+    std::thread([&] { answer = MessageBoxA(nullptr, "Failed to convert a stream.", "Quelix", MB_OKCANCEL); }).join();
+    EXPECT_EQ(answer, IDCANCEL);
+    ASSERT_EQ(qplatform::GetHeadlessDesktop().Shown().size(), 1u);
+    EXPECT_EQ(qplatform::GetHeadlessDesktop().Shown()[0].text, "Failed to convert a stream.");
+    EXPECT_EQ(frames_, 0);  // nothing drawn
+    qplatform::GetHeadlessDesktop().Clear();
 }
 
 class MenuTest : public InteractiveDesktopTest {
