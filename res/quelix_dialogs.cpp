@@ -13,9 +13,9 @@ const DialogItemResource kPageItems[] = {
 };
 const DialogItemResource kAboutItems[] = {
     {"Static", "#1", IDC_STATIC, SS_ICON | WS_VISIBLE, 0, 10, 10, 20, 20},
-    {"Static", "Delvano Server ActiveX Control Module", IDC_STATIC, SS_LEFT | WS_VISIBLE, 0, 40, 10, 170, 8},
+    {"Static", "Delvano Server ActiveX Control Module", IDC_STATIC, SS_LEFT | WS_VISIBLE, 0, 40, 10, 160, 8},
     {"Static", "Version 1, 0, 1, 25", IDC_ABOUT_VERSION, SS_LEFT | WS_VISIBLE, 0, 40, 25, 170, 8},
-    {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 176, 10, 32, 14},
+    {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 204, 10, 32, 14},
 };
 // Tab order: edit, OK, Cancel, label.
 const DialogItemResource kEncKeyItems[] = {
@@ -36,7 +36,7 @@ const DialogItemResource kEncKeyJpItems[] = {
 #define ITEMS(a) a, sizeof a / sizeof a[0]
 extern const qplatform::DialogResource kDialogs[] = {
     {IDD_PROPPAGE_QUELIX, WS_CHILD | DS_SETFONT, 0, 0, 0, 250, 62, "", "MS Sans Serif", 8, ITEMS(kPageItems)},
-    {IDD_ABOUTBOX_QUELIX, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 220, 46,
+    {IDD_ABOUTBOX_QUELIX, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 240, 46,
      "About Quelix Control", "MS Sans Serif", 8, ITEMS(kAboutItems)},
     {IDD_CTL_ENCKEY, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 187, 66,
      "Image Encryption Mode", "System", 8, ITEMS(kEncKeyItems)},
