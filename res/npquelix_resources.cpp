@@ -5,7 +5,7 @@ namespace npquelix_res {
 
 extern const qplatform::StringResource kStrings[];
 extern const size_t kStringCount;
-extern const qplatform::MenuResource kMenus[];
+extern const qplatform::MenuResource* const kMenus;
 extern const size_t kMenuCount;
 extern const qplatform::DialogResource kDialogs[];
 extern const size_t kDialogCount;

@@ -18,6 +18,9 @@ namespace qplatform {
 #define IDS_CTL_NO_VIDEO_RIGHT 304
 #define IDS_CTL_NO_PTZ_RIGHT 306
 #define IDS_CTL_CLIENT_CREATE_FAILED 316
+#define IDS_CTL_FILENAME_NULL 318
+#define IDS_CTL_BAD_IMAGE_SIZE0 320
+#define IDS_CTL_INVALID_FILEPATH 322
 
 // bitmaps, icons, dialogs
 #define IDB_QUELIX 1
@@ -35,6 +38,21 @@ namespace qplatform {
 #define IDR_CTL_MENU_JP 207
 #define IDR_CTL_SHORT_MENU 212
 #define IDR_CTL_SHORT_MENU_JP 215
+
+// context-menu commands (the plug-in's names, the module's own numbers)
+#define ID_CTL_QBOX_NEW 32769
+#define ID_CTL_QBOX_ENABLE 32770
+#define ID_CTL_QBOX_DISABLE 32771
+#define ID_CTL_IMAGEINFO_SHOW 32773
+#define ID_CTL_TEXT_WHITE 32775
+#define ID_CTL_TEXT_BLACK 32776
+#define ID_CTL_SAVE_AS_FILE 32779
+#define ID_CTL_AMBIENT_LEVEL1 32780
+#define ID_CTL_AMBIENT_LEVEL5 32784
+#define ID_CTL_QUALITY_LEVEL0 32785
+#define ID_CTL_QUALITY_LEVEL9 32794
+#define ID_CTL_FOCUS_LEVEL0 32795
+#define ID_CTL_FOCUS_LEVEL9 32804
 
 namespace quelix_res {
 

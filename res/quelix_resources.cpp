@@ -5,6 +5,8 @@ namespace quelix_res {
 
 extern const qplatform::StringResource kStrings[];
 extern const size_t kStringCount;
+extern const qplatform::MenuResource* const kMenus;
+extern const size_t kMenuCount;
 extern const qplatform::DialogResource kDialogs[];
 extern const size_t kDialogCount;
 
@@ -13,6 +15,8 @@ const qplatform::ResourceSet& Resources() {
         qplatform::ResourceSet s;
         s.strings = kStrings;
         s.stringCount = kStringCount;
+        s.menus = kMenus;
+        s.menuCount = kMenuCount;
         s.dialogs = kDialogs;
         s.dialogCount = kDialogCount;
         static const qplatform::IconResource icons[] = {

@@ -17,6 +17,12 @@ extern const qplatform::StringResource kStrings[] = {
     {307, "パン／チルト／ズームコントロールに関するアクセス権限がありません。"},
     {316, "Delvano Client Creation failed(1)."},
     {317, "Delvanoクライアントの作成に失敗しました。"},
+    {318, "FileName is NULL !!!"},
+    {319, "ファイル名がありません。"},
+    {320, "Bad Image - size 0 !!!"},
+    {321, "無効な画像です。－　ファイルサイズ０"},
+    {322, "Invalid FilePath !!!"},
+    {323, "無効なファイルパスです。"},
 };
 extern const size_t kStringCount = sizeof kStrings / sizeof kStrings[0];
 

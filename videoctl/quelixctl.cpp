@@ -19,12 +19,26 @@ PROPPAGEID(CLSID_QuelixPropPage)
 END_PROPPAGEIDS(CQuelixCtrl)
 
 BEGIN_MESSAGE_MAP(CQuelixCtrl, COleControl)
-ON_WM_CREATE()
 ON_WM_TIMER()
-ON_MESSAGE(WM_CLIENT_LOG, OnClientLog)
-ON_MESSAGE(WM_CLIENT_MSG_READY, OnFrameReady)
-ON_MESSAGE(WM_CLIENT_CONNECTED, OnConnected)
+ON_WM_CREATE()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_COMMAND(ID_CTL_SAVE_AS_FILE, OnSaveAsFile)
+ON_COMMAND(ID_CTL_QBOX_NEW, OnNewQbox)
+ON_COMMAND(ID_CTL_QBOX_ENABLE, OnEnableQbox)
+ON_COMMAND(ID_CTL_IMAGEINFO_SHOW, OnImageInfoShow)
+ON_COMMAND(ID_CTL_TEXT_BLACK, OnTextBlack)
+ON_COMMAND(ID_CTL_TEXT_WHITE, OnTextWhite)
+ON_COMMAND(ID_CTL_QBOX_DISABLE, OnDisableQbox)
+ON_COMMAND_RANGE(ID_CTL_FOCUS_LEVEL0, ID_CTL_FOCUS_LEVEL9, OnFocusLevel)
+ON_COMMAND_RANGE(ID_CTL_QUALITY_LEVEL0, ID_CTL_QUALITY_LEVEL9, OnQualityLevel)
+ON_COMMAND_RANGE(ID_CTL_AMBIENT_LEVEL1, ID_CTL_AMBIENT_LEVEL5, OnAmbientLevel)
+ON_WM_SHOWWINDOW()
 ON_OLEVERB(AFX_IDS_VERB_PROPERTIES, OnProperties)
+ON_MESSAGE(WM_CLIENT_MSG_READY, OnFrameReady)
+ON_MESSAGE(WM_CLIENT_LOG, OnClientLog)
+ON_MESSAGE(WM_CLIENT_CONNECTED, OnConnected)
 END_MESSAGE_MAP()
 
 // The positions in this map are the dispatch identifiers 1 to 27.
@@ -90,8 +104,6 @@ CQuelixCtrl::CQuelixCtrl() {
     m_menu.LoadMenu(m_nLanguage ? IDR_CTL_MENU_JP : IDR_CTL_MENU);
     m_shortMenu.LoadMenu(m_nLanguage ? IDR_CTL_SHORT_MENU_JP : IDR_CTL_SHORT_MENU);
 
-    m_rcQbox.SetRectEmpty();
-    m_rcRubberBand.SetRectEmpty();
     m_rcDisplay.SetRect(0, 0, 0, 0);
 
     // The control's info blocks are 48 bytes long, in both headers.

@@ -17,6 +17,7 @@
 #include "view/common/overlay_text.h"
 #include "view/common/picture_geometry.h"
 #include "view/common/response_intake.h"
+#include "view/common/qbox_tracker.h"
 
 inline constexpr int CTL_STATUS_TEXT_SIZE = 512;
 
@@ -54,12 +55,19 @@ public:
     // ---- connection ----
     void SelectCameraVtx(LPCSTR lpszHost, int16_t nPort, BYTE nChannel);
 
-    // ---- URL images, camera parameters, quality box (their own files) ----
+    // ---- URL images ----
     void StartPullTimer();
     void StopPullTimer();
     void GetSrcStats(int* pFps, int* pBps);
+
+    // ---- context menu, camera parameters, quality box ----
+    CMenu& CurrentMenu();
     void OnParameters(const ResMsg& msg);
-    void DrawRubberBand(CDC* pDC, const CRect& rect);
+    void SetFocusLevel(int nLevel);
+
+    // ---- saving a frame ----
+    BOOL SaveCompressedImage(LPCSTR lpszPath);
+    BOOL SaveBitmapImage(LPCSTR lpszPath);
 
     // ---- dispatch methods ----
     BOOL Connect(LPCSTR ip_addr, short tcp_port);
@@ -96,6 +104,19 @@ public:
     afx_msg LRESULT OnClientLog(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFrameReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConnected(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnSaveAsFile();
+    afx_msg void OnNewQbox();
+    afx_msg void OnEnableQbox();
+    afx_msg void OnDisableQbox();
+    afx_msg void OnImageInfoShow();
+    afx_msg void OnTextBlack();
+    afx_msg void OnTextWhite();
+    afx_msg void OnFocusLevel(UINT nID);
+    afx_msg void OnQualityLevel(UINT nID);
+    afx_msg void OnAmbientLevel(UINT nID);
 
     // The module's two process-wide values, shared by every control without a lock.
     static int s_bSavedShowText;
@@ -124,10 +145,7 @@ public:
     int m_nRotation = 0;
     CRect m_rcDisplay;
     DecompressParams m_decompress{};
-    int m_bQboxDrawing = 0;
-    int m_bQboxDragging = 0;
-    CRect m_rcQbox;
-    CRect m_rcRubberBand;
+    CQboxTracker m_qbox;  // the drawing and dragging flags, the box and the band
     char m_szStatusText[CTL_STATUS_TEXT_SIZE] = {};
     uint16_t m_nPullTimer = 0;
     DWORD m_dwLastStatsTick = 0;

@@ -23,11 +23,9 @@ void CQuelixCtrl::OnDraw(CDC* pdc, const CRect& rcBounds, const CRect&) {
     CBitmap* pOldBitmap = memDC.SelectObject(m_pOffscreen);
     StatusTextRow row;
     if (m_pClient && m_pClient->m_bConnected) {
-        if (m_bQboxDrawing && m_bQboxDragging) {
-            if (m_rcRubberBand.left != -1 && m_rcRubberBand.top != -1) DrawRubberBand(pdc, m_rcRubberBand);
-            m_rcRubberBand = m_rcQbox;
-            m_rcRubberBand.NormalizeRect();
-            DrawRubberBand(pdc, m_rcRubberBand);
+        if (m_qbox.IsDragging()) {
+            // Only the band, onto the container's device context: the picture stays.
+            m_qbox.PaintBand(pdc->GetSafeHdc());
             memDC.SelectObject(pOldBitmap);
             return;
         }

@@ -1,6 +1,4 @@
-// The control's periphery as far as the frame road needs it: URL images, camera
-// parameters, the quality box and saving. The menu, the quality box drawing, the
-// parameters marks and saving come with their own change.
+// The control's periphery as far as the frame road needs it: URL images.
 #include "videoctl/quelixctl.h"
 
 BSTR CQuelixCtrl::GetImagePath() { return qplatform::BstrFromAnsi(m_imagePath.GetPath()); }
@@ -40,10 +38,3 @@ void CQuelixCtrl::GetSrcStats(int* pFps, int* pBps) {
     if (pBps) *pBps = bps;
 }
 
-void CQuelixCtrl::OnParameters(const ResMsg&) {}
-
-void CQuelixCtrl::DrawRubberBand(CDC*, const CRect&) {}
-
-void CQuelixCtrl::SaveImage() {}
-
-void CQuelixCtrl::ControlQBOX(short, short, short, short, short, short) {}

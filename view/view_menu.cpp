@@ -21,30 +21,11 @@ void CWinQuelixView::OnRButtonDown(UINT nFlags, CPoint point) {
     CWnd::OnRButtonDown(nFlags, point);
 }
 
-void CWinQuelixView::OnImageInfoShow() {
-    CMenu& menu = CurrentMenu();
-    if (menu.GetMenuState(ID_IMAGEINFO_SHOW, MF_BYCOMMAND) & MF_CHECKED) {
-        m_bShowText = 0;
-        menu.CheckMenuItem(ID_IMAGEINFO_SHOW, MF_UNCHECKED);
-    } else {
-        m_bShowText = 1;
-        menu.CheckMenuItem(ID_IMAGEINFO_SHOW, MF_CHECKED);
-    }
-}
+void CWinQuelixView::OnImageInfoShow() { ToggleShowText(CurrentMenu(), kMenuIds, m_bShowText); }
 
-void CWinQuelixView::OnTextBlack() {
-    CMenu& menu = CurrentMenu();
-    menu.CheckMenuItem(ID_TEXT_BLACK, MF_CHECKED);
-    menu.CheckMenuItem(ID_TEXT_WHITE, MF_UNCHECKED);
-    m_nTextColor = 0;
-}
+void CWinQuelixView::OnTextBlack() { SetTextColorMarks(CurrentMenu(), kMenuIds, false, m_nTextColor); }
 
-void CWinQuelixView::OnTextWhite() {
-    CMenu& menu = CurrentMenu();
-    menu.CheckMenuItem(ID_TEXT_BLACK, MF_UNCHECKED);
-    menu.CheckMenuItem(ID_TEXT_WHITE, MF_CHECKED);
-    m_nTextColor = 0xFFFFFF;
-}
+void CWinQuelixView::OnTextWhite() { SetTextColorMarks(CurrentMenu(), kMenuIds, true, m_nTextColor); }
 
 // The level commands move no mark: the server's next parameters response does.
 void CWinQuelixView::OnAmbientLevel(UINT nID) {

@@ -48,15 +48,15 @@ void CWinQuelixView::OnMouseMove(UINT nFlags, CPoint point) {
 void CWinQuelixView::DrawRubberBand(HDC hdc, const RECT& rect) { ::DrawRubberBand(hdc, rect); }
 
 void CWinQuelixView::ControlQBOX(BYTE bEnable, int nLeft, int nTop, int nRight, int nBottom, int nAmbient) {
-    if (bEnable == 1 && nLeft == -1 && nTop == -1 && nRight == -1 && nBottom == -1) {
+    switch (ReadQboxOrder(bEnable, nLeft, nTop, nRight, nBottom, &m_qbox.m_rcQbox)) {
+    case QboxOrder::Ambient:
         m_nAmbientLevel = BYTE(nAmbient);
         if (m_pClient) m_pClient->SetQBOXAmbient(m_nAmbientLevel);
-    } else if (bEnable == 1) {
-        // Already in image coordinates: no mapping.
-        m_qbox.m_rcQbox = RECT{nLeft, nTop, nRight, nBottom};
-        NormalizeQboxRect(m_qbox.m_rcQbox);
+        break;
+    case QboxOrder::Box:
         if (m_pClient) m_pClient->SetQBOXEnable(m_qbox.m_rcQbox);
-    } else if (bEnable == 0) {
-        OnDisableQbox();
+        break;
+    case QboxOrder::Disable: OnDisableQbox(); break;
+    case QboxOrder::None: break;
     }
 }

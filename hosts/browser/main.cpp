@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     if (o.page.empty()) return Usage("no page given");
     if (o.snapshotEvery && o.snapshot.empty()) return Usage("--snapshot-every needs --snapshot");
 
-    browser::ScriptedDesktop desktop;
+    host::ScriptedDesktop desktop;
     if (!o.answers.empty()) {
         std::string text, error;
         if (!host::ReadWholeFile(o.answers, &text, &error) || !desktop.LoadAnswers(text, &error)) {

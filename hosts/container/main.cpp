@@ -17,8 +17,8 @@
 #include "page_objects.h"
 #include "page_reader.h"
 #include "presenter.h"
-#include "reporting_desktop.h"
 #include "script_engine.h"
+#include "scripted_desktop.h"
 #include "snapshot.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
@@ -32,7 +32,11 @@ void OnSignal(int) { g_stop = 1; }
 const char kUsage[] =
     "usage: quelix-container register MODULE\n"
     "       quelix-container unregister MODULE\n"
-    "       quelix-container [--seconds N] [--refuse-resize] [--headless] [--snapshot FILE.png] PAGE.html\n";
+    "       quelix-container [--seconds N] [--refuse-resize] [--headless] [--snapshot FILE.png]\n"
+    "                        [--answers FILE] PAGE.html\n"
+    "--answers FILE answers the boxes, menus and dialogs the controls show, one a line:\n"
+    "  messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>, save-cancel,\n"
+    "  dialog <step>..., modeless <step>... with steps type:TEXT and press:ID (OK 1, Cancel 2)\n";
 
 std::string HrText(HRESULT hr) {
     char buf[80];
@@ -93,6 +97,7 @@ struct Options {
     bool refuseResize = false;
     bool headless = false;
     std::string snapshot;
+    std::string answers;
 };
 
 int ShowPage(const Options& opt) {
@@ -102,9 +107,16 @@ int ShowPage(const Options& opt) {
         fprintf(stderr, "quelix-container: %s\n", error.c_str());
         return 1;
     }
-    CoInitialize(nullptr);
     // Whatever the controls show in message boxes is printed.
-    host::ReportingDesktop desktop;
+    host::ScriptedDesktop desktop;
+    if (!opt.answers.empty()) {
+        std::string text;
+        if (!host::ReadWholeFile(opt.answers, &text, &error) || !desktop.LoadAnswers(text, &error)) {
+            fprintf(stderr, "quelix-container: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    CoInitialize(nullptr);
     qplatform::SetDesktop(&desktop);
     auto say = [](const std::string& line) {
         printf("%s\n", line.c_str());
@@ -252,6 +264,8 @@ int main(int argc, char** argv) {
             opt.headless = true;
         } else if (a == "--snapshot" && i + 1 < argc) {
             opt.snapshot = argv[++i];
+        } else if (a == "--answers" && i + 1 < argc) {
+            opt.answers = argv[++i];
         } else if (a == "--help" || a == "-h") {
             fputs(kUsage, stdout);
             return 0;

@@ -170,7 +170,7 @@ TEST_F(BrowserHostTest, KeysGoToTheDocumentsKeyHandler) {
 }
 
 TEST(ScriptedDesktop, AnswersFromAFileAndTheLineThatIsWrong) {
-    browser::ScriptedDesktop desktop;
+    host::ScriptedDesktop desktop;
     std::string error;
     EXPECT_TRUE(desktop.LoadAnswers("# answers\nmessagebox CANCEL\nmessagebox 7  # no\n\nmenu 32775\nsave out.bmp\n"
                                     "save-cancel\ndialog type:1234 press:1\nmodeless type:42 press:2\n",
@@ -179,7 +179,7 @@ TEST(ScriptedDesktop, AnswersFromAFileAndTheLineThatIsWrong) {
     EXPECT_EQ(desktop.MessageBox(nullptr, "first", "c", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(desktop.MessageBox(nullptr, "second", "c", MB_YESNO), IDNO);
     for (const char* bad : {"messagebox MAYBE", "menu x", "dialog", "dialog click:3", "save", "launch rockets"}) {
-        browser::ScriptedDesktop d;
+        host::ScriptedDesktop d;
         EXPECT_FALSE(d.LoadAnswers(std::string("menu 1\n") + bad + "\n", &error)) << bad;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }

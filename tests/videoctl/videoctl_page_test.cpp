@@ -290,4 +290,28 @@ TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLi
     audio.Stop();
 }
 
+TEST_F(VideoControlPageTest, APageSavesAFrameThatAnImageReaderOpensAtTheFramesSize) {
+    ASSERT_EQ(Register().status, 0);
+    const std::string saved = reg_.dir() + "/saved.bmp";
+    const std::string answers = reg_.dir() + "/answers.txt";
+    std::ofstream(answers) << "save " << saved << "\n";
+    const std::string page = Page(
+        Object("Cam") +
+        "<script for=\"Cam\" event=\"onConnect()\">Cam.Play();</script>"
+        "<script>\n"
+        "Cam.Connect('127.0.0.1', " + Port() + ");\n"
+        "setTimeout(function () { Cam.SaveImage(); console.log('status ' + Cam.GetStatusMsg()); }, 3000);\n"
+        "</script>");
+    Outcome r = Container("--seconds 5 --headless --answers " + answers + " " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "message box: Delvano Server: Saved current uncompressed bitmap Image as " + saved)) << r.out;
+    EXPECT_TRUE(Has(r.out, "status Save Current Frame As " + saved)) << r.out;
+    // ImageMagick reads the file: a 24-bit BMP of the frame's 360 x 243.
+    FILE* p = popen(("/usr/bin/identify -format '%m %wx%h %[bit-depth]x3' " + saved + " 2>&1").c_str(), "r");
+    char buf[256] = {};
+    const size_t n = fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    EXPECT_EQ(std::string(buf, n), "BMP3 360x243 8x3");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mfc/mfc.h"
+#include "parameter_cases.h"
 #include "res/npquelix_resource.h"
 #include "scoped_locale.h"
 #include "view/common/char_ref.h"
@@ -58,41 +59,22 @@ protected:
 };
 
 TEST_F(ParameterMarksTest, ResponsesSetEveryGroupAndTheOverlayByServerVersion) {
-    struct Case {
-        const char* name;
-        BOOL older;
-        CameraParams params;
-        std::vector<UINT> checked;  // of 32769..32800
-        BOOL first;
-        int showText;
-        int overlay;
-        int color;
-    };
-    const Case cases[] = {
-        {"1.2 server", FALSE, Params(0, 3, 5, 7, 0x0E, 1),
-         {ID_QBOX_DISABLE, ID_TEXT_WHITE, ID_IMAGEINFO_SHOW, 32778, 32786, 32798}, FALSE, 1, 6, 0xFFFFFF},
-        {"1.0 server", TRUE, Params(0, 3, 5, 7, 0x0E, 1),
-         {ID_QBOX_DISABLE, ID_TEXT_BLACK, 32778, 32786, 32798}, FALSE, 0, 1, 0},
-        {"1.2 black, no overlay", FALSE, Params(1, 1, 0, 9, 0, 0),
-         {ID_QBOX_ENABLE, ID_TEXT_BLACK, 32776, 32781, 32800}, FALSE, 0, 0, 0},
-        // Out of range: the group is unchecked and base + value marked, whatever it is;
-        // focus 10 marks Quality Level 0, which the quality group then unchecks again.
-        {"ambient 0 marks Save As File", FALSE, Params(1, 0x100, 10, 10, 7, 0),
-         {ID_QBOX_ENABLE, ID_TEXT_BLACK, ID_IMAGEINFO_SHOW, ID_SAVE_AS_FILE}, FALSE, 1, 7, 0},
-    };
-    for (const Case& c : cases) {
+    for (const parameter_cases::Case& c : parameter_cases::Cases()) {
         SCOPED_TRACE(c.name);
         CMenu fresh;
         ASSERT_TRUE(fresh.LoadMenu(IDR_VIEW_MENU));
         ViewState v;
-        ApplyCameraParameters(fresh, kViewIds, c.params, c.older, v.Targets());
-        EXPECT_EQ(Checked(fresh, 32769, 32800), c.checked);
-        EXPECT_EQ(v.first, c.first);
+        const CameraParams params = Params(c.qbox, c.ambient, c.focus, c.quality, c.overlay, c.color, c.caption);
+        ApplyCameraParameters(fresh, kViewIds, params, c.older, v.Targets());
+        // 32769 to 32800: every command of the menu.
+        EXPECT_EQ(Checked(fresh, 32769, 32800), parameter_cases::Ids(kViewIds, c.checked));
+        EXPECT_FALSE(v.first);
         EXPECT_EQ(v.showText, c.showText);
-        EXPECT_EQ(v.overlay, c.overlay);
-        EXPECT_EQ(v.color, c.color);
-        EXPECT_EQ(v.focus, c.params.nFocusLevel);
-        EXPECT_EQ(v.quality, c.params.nQualityLevel);
+        EXPECT_EQ(v.overlay, c.overlayItems);
+        EXPECT_EQ(v.color, c.textColor);
+        EXPECT_EQ(v.title, c.title);
+        EXPECT_EQ(v.focus, c.focus);
+        EXPECT_EQ(v.quality, c.quality);
     }
 }
 

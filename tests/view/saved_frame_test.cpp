@@ -2,6 +2,9 @@
 // their bytes, compressed-frame files, and the messages of every outcome.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -138,18 +141,36 @@ TEST_F(SavedFrameTest, BitmapWriterRefusesWhatItCannotWrite) {
     EXPECT_EQ(WriteBitmapFile((dir + "no/such/dir/x.bmp").c_str(), src), SaveOutcome::CannotCreate);
 }
 
-TEST_F(SavedFrameTest, AFullDiskIsAFailureAndLeavesNoFileBehind) {
+TEST_F(SavedFrameTest, AFullDiskIsAFailureThatLeavesNoHalfFileAndNoDeviceRemoved) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    // /dev/full refuses every write; chosen as the path (here through a link named
+    // like a frame) it is a failure, and the device is no file of ours to remove.
     std::string path = dir + "full.bmp";
     ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
     DecodedPicture pic;
     EXPECT_EQ(WriteBitmapFile(path.c_str(), pic.Source(360, 243, FALSE, 2, 0)), SaveOutcome::WriteFailed);
-    EXPECT_NE(access(path.c_str(), F_OK), 0);
-
-    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
     uint8_t header[QLX_HEADER_SIZE] = {'B', 'M'};
     uint8_t data[100] = {};
     EXPECT_EQ(WriteCompressedFile(path.c_str(), {header, data, 100, FALSE}), SaveOutcome::WriteFailed);
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A plain file that fills up half way is removed again.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    struct rlimit was {};
+    getrlimit(RLIMIT_FSIZE, &was);
+    struct rlimit small = was;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    path = dir + "half.bmp";
+    const SaveOutcome outcome = WriteBitmapFile(path.c_str(), pic.Source(360, 243, FALSE, 2, 0));
+    setrlimit(RLIMIT_FSIZE, &was);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(outcome, SaveOutcome::WriteFailed);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 TEST_F(SavedFrameTest, CompressedFramesAreTheHeaderAndTheDataOrTheStoredImageAlone) {

@@ -4,12 +4,11 @@
 
 namespace {
 
-// Unchecks a group of items, then checks base + value. A value outside the group
-// checks whatever item has that id, as the servers' older clients do; the sum wraps
-// as a 32-bit id.
-void CheckInGroup(CMenu& menu, UINT first, int count, UINT base, int value) {
+// Unchecks a group of items, then checks the one at `index`. A value the server
+// should not send marks nothing: never an item of another group.
+void CheckInGroup(CMenu& menu, UINT first, int count, long long index) {
     for (int k = 0; k < count; ++k) menu.CheckMenuItem(first + UINT(k), MF_UNCHECKED);
-    menu.CheckMenuItem(base + UINT(value), MF_CHECKED);
+    if (index >= 0 && index < count) menu.CheckMenuItem(first + UINT(index), MF_CHECKED);
 }
 
 void CheckPair(CMenu& menu, UINT on, UINT off) {
@@ -27,14 +26,14 @@ void ApplyCameraParameters(CMenu& menu, const ParameterMenuIds& ids, const Camer
         CheckPair(menu, ids.nQboxDisable, ids.nQboxEnable);
 
     int ambient = params.nQboxAmbient & 0xFF;
-    CheckInGroup(menu, ids.nAmbientLevel1, 5, ids.nAmbientLevel1 - 1, ambient);
+    CheckInGroup(menu, ids.nAmbientLevel1, 5, ambient - 1LL);
 
     t.nFocusLevel = params.nFocusLevel;
-    CheckInGroup(menu, ids.nFocusLevel0, 10, ids.nFocusLevel0, t.nFocusLevel);
+    CheckInGroup(menu, ids.nFocusLevel0, 10, t.nFocusLevel);
 
     t.nQualityLevel = params.nQualityLevel;
     int qualityMark = ids.bQualityLow16 ? int(int16_t(params.nQualityLevel & 0xFFFF)) : params.nQualityLevel;
-    CheckInGroup(menu, ids.nQualityLevel0, 10, ids.nQualityLevel0, qualityMark);
+    CheckInGroup(menu, ids.nQualityLevel0, 10, qualityMark);
 
     if (olderServer) {
         if (t.bFirstParameters) {
@@ -52,13 +51,21 @@ void ApplyCameraParameters(CMenu& menu, const ParameterMenuIds& ids, const Camer
         t.bFirstParameters = FALSE;
     }
 
-    if (params.nTextColor == 0) {
-        CheckPair(menu, ids.nTextBlack, ids.nTextWhite);
-        t.nTextColor = 0;
-    } else {
-        CheckPair(menu, ids.nTextWhite, ids.nTextBlack);
-        t.nTextColor = 0xFFFFFF;
-    }
+    SetTextColorMarks(menu, ids, params.nTextColor != 0, t.nTextColor);
 
     t.strTitle = DecodeCaption(params.szCaption, CAMERA_CAPTION_SIZE);
+}
+
+void ToggleShowText(CMenu& menu, const ParameterMenuIds& ids, int& nShowText) {
+    const bool shown = (menu.GetMenuState(ids.nImageInfoShow, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    nShowText = shown ? 0 : 1;
+    menu.CheckMenuItem(ids.nImageInfoShow, shown ? MF_UNCHECKED : MF_CHECKED);
+}
+
+void SetTextColorMarks(CMenu& menu, const ParameterMenuIds& ids, bool white, int& nTextColor) {
+    if (white)
+        CheckPair(menu, ids.nTextWhite, ids.nTextBlack);
+    else
+        CheckPair(menu, ids.nTextBlack, ids.nTextWhite);
+    nTextColor = white ? 0xFFFFFF : 0;
 }

@@ -33,3 +33,8 @@ struct ParameterTargets {
 // overlay items, colour or title.
 void ApplyCameraParameters(CMenu& fullMenu, const ParameterMenuIds& ids, const CameraParams& params,
                            BOOL olderServer, const ParameterTargets& targets);
+
+// The Show command: the mark and the overlay switch turn over together.
+void ToggleShowText(CMenu& menu, const ParameterMenuIds& ids, int& nShowText);
+// The White and Black commands, and a response's colour: one of the pair checked.
+void SetTextColorMarks(CMenu& menu, const ParameterMenuIds& ids, bool white, int& nTextColor);

@@ -50,6 +50,16 @@ void CQboxTracker::PaintBand(HDC dc) {
     DrawRubberBand(dc, m_rcBand);
 }
 
+QboxOrder ReadQboxOrder(int enable, int left, int top, int right, int bottom, RECT* box) {
+    if (enable == 1 && left == -1 && top == -1 && right == -1 && bottom == -1) return QboxOrder::Ambient;
+    if (enable == 1) {
+        *box = RECT{left, top, right, bottom};
+        NormalizeQboxRect(*box);
+        return QboxOrder::Box;
+    }
+    return enable == 0 ? QboxOrder::Disable : QboxOrder::None;
+}
+
 void DrawRubberBand(HDC dc, const RECT& rc) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);

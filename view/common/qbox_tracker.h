@@ -37,5 +37,10 @@ private:
     POINT m_ptCorner{0, 0};
 };
 
+// What a page's script asks of the box: the ambient level alone (the four corners
+// all -1), a box already in image coordinates (normalised into *box), or no box.
+enum class QboxOrder { None, Ambient, Box, Disable };
+QboxOrder ReadQboxOrder(int enable, int left, int top, int right, int bottom, RECT* box);
+
 // A 1-pixel outline that inverts what it covers: drawn twice, it is gone.
 void DrawRubberBand(HDC dc, const RECT& rc);

@@ -1,5 +1,7 @@
 #include "view/common/save_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "mfc/file.h"
@@ -28,7 +30,10 @@ SaveOutcome WriteFileParts(const char* path, const FilePart* parts, size_t count
         e->Delete();
         file->Abort();
         delete file;
-        std::remove(path);
+        // Only a plain file of ours goes: a device such as /dev/full, chosen as the
+        // path, must stay where it is.
+        struct stat st {};
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
         return SaveOutcome::WriteFailed;
     }
     delete file;

@@ -10,7 +10,7 @@ enum class SaveOutcome {
     NoPath,        // no file name
     NoFrame,       // nothing to save yet
     CannotCreate,  // the file could not be made
-    WriteFailed,   // made, but not written whole (a full disk); nothing is left of it
+    WriteFailed,   // made, but not written whole (a full disk); no half file is left
 };
 
 struct FilePart {
@@ -19,7 +19,8 @@ struct FilePart {
 };
 
 // Creates (or truncates) the file and writes the parts in order. A write or close
-// that fails removes the file again, so a half-written frame never looks saved.
+// that fails closes the file and removes it again when it is a plain file, so a
+// half-written frame never looks saved.
 SaveOutcome WriteFileParts(const char* path, const FilePart* parts, size_t count);
 
 // The message box of the outcome: strings 318, 320 and 322 at id + language for the

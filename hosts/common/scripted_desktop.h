@@ -1,6 +1,6 @@
-// The headless browser's desktop: the scripted one, with its answers read from
-// a file (--answers) and everything it shows also printed, so a person running
-// headless sees the boxes the page would have shown.
+// The hosts' scripted desktop: answers read from a file (--answers) and everything
+// it shows also printed, so a person running a page headless sees the boxes the page
+// would have shown.
 #pragma once
 
 #include <deque>
@@ -10,9 +10,9 @@
 
 #include "reporting_desktop.h"
 
-namespace browser {
+namespace host {
 
-class ScriptedDesktop : public host::ReportingDesktop {
+class ScriptedDesktop : public ReportingDesktop {
 public:
     // Reads answers, one a line ('#' starts a comment):
     //   messagebox OK|CANCEL|YES|NO|<button id>   the next message box
@@ -40,4 +40,4 @@ private:
     std::map<HWND, std::vector<Step>> waiting_;
 };
 
-}  // namespace browser
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "desktop/desktop.h"
 
-namespace browser {
+namespace host {
 
 namespace {
 
@@ -122,4 +122,4 @@ void ScriptedDesktop::OnAnswerTimer(HWND dialog, UINT, UINT_PTR id, DWORD) {
     }
 }
 
-}  // namespace browser
+}  // namespace host
