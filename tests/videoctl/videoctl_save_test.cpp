@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -231,6 +232,36 @@ TEST_F(ControlSaveTest, BeforeTheFirstFrameBothFormatsReportSizeZeroAndSingleSho
     Advance(400);  // below the poll's 500 ms: only the frame timer could ask
     AllAnswersRead();
     EXPECT_EQ(CountRequests(REQ_ONE_FRAME), frames);
+}
+
+// The scripted desktop, with time passing while its save dialog is open.
+class SlowSaveDialog : public qplatform::HeadlessDesktop {
+public:
+    std::function<void()> whileOpen;
+    bool GetSaveFileName(const qplatform::SaveFileRequest& request, std::string* path, DWORD* filterIndex) override {
+        if (whileOpen) whileOpen();
+        return HeadlessDesktop::GetSaveFileName(request, path, filterIndex);
+    }
+};
+
+TEST_F(ControlSaveTest, NoFrameIsAskedForWhileTheDialogIsOpen) {
+    FrozenFrame();
+    Call("Play");
+    SlowSaveDialog desktop;
+    int during = -1;
+    desktop.whileOpen = [&] {
+        const int frames = CountRequests(REQ_ONE_FRAME);
+        Advance(3000);  // three seconds of a running frame timer
+        AllAnswersRead();
+        during = CountRequests(REQ_ONE_FRAME) - frames;
+    };
+    desktop.QueueSaveFileAnswer(dir_ + "frame.bmp");
+    qplatform::SetDesktop(&desktop);
+    Call("SaveImage");
+    qplatform::SetDesktop(nullptr);
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(ReadAll(dir_ + "frame.bmp").size(), 360u * 243 * 3 + 54);
+    EXPECT_TRUE(FramesGoOn());
 }
 
 TEST_F(ControlSaveTest, ALongPathIsShownWholeInTheConfirmation) {
