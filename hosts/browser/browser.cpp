@@ -211,6 +211,7 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
     pc.lpszClassName = kPluginWindowClass;
     RegisterClassA(&pc);
     Layout();
+    if (options_.onPageWindow) options_.onPageWindow(pageWindow_);
 
     if (!embeds_.empty() && !module_.Load(options_.pluginPath, &funcs_, error)) return false;
     javaClass_ = module_.Loaded() ? module_.Funcs().javaClass : nullptr;

@@ -30,6 +30,9 @@ struct BrowserOptions {
     // Everything else the host reports (script errors, failed URLs); by default standard error.
     std::function<void(const std::string&)> reportOut;
     uint32_t runawayMs = 10000;
+    // Called once the page's window exists, before the plug-in and the page's scripts
+    // run, so that what they show at once has a window to show in.
+    std::function<void(HWND page)> onPageWindow;
 };
 
 // One EMBED element of the page and its plug-in instance.

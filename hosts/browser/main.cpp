@@ -190,7 +190,24 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
+        // The window is shown as soon as the page has one, before the plug-in and the
+        // scripts run; in it, whatever they show is drawn there, unless answers were given.
+        std::unique_ptr<host::Presenter> presenter;
+        std::unique_ptr<host::InteractiveDesktop> interactive;
+        browser::Browser* shown = nullptr;
+        bo.onPageWindow = [&](HWND page) {
+            host::PresenterOptions po;
+            po.mode = o.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
+            po.title = "Quelix browser: " + o.page;
+            po.onKey = [&shown](int key) { return shown && shown->DeliverKey(key); };
+            presenter = host::Presenter::Create(page, po);
+            if (presenter->HasDisplay() && o.answers.empty()) {
+                interactive = std::make_unique<host::InteractiveDesktop>(page, *presenter, desktop);
+                qplatform::SetDesktop(interactive.get());
+            }
+        };
         browser::Browser b(std::move(bo));
+        shown = &b;
         std::string error;
         if (!b.Open(o.page, &error)) {
             std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
@@ -198,18 +215,7 @@ int main(int argc, char** argv) {
         } else {
             g_page = b.PageWindow();
             g_snapshot = o.snapshot;
-            host::PresenterOptions po;
-            po.mode = o.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
-            po.title = "Quelix browser: " + o.page;
-            po.onKey = [&b](int key) { return b.DeliverKey(key); };
-            auto presenter = host::Presenter::Create(b.PageWindow(), po);
             g_presenter = presenter.get();
-            // In a window, whatever the plug-in shows is drawn there, unless answers were given.
-            std::unique_ptr<host::InteractiveDesktop> interactive;
-            if (presenter->HasDisplay() && o.answers.empty()) {
-                interactive = std::make_unique<host::InteractiveDesktop>(b.PageWindow(), *presenter, desktop);
-                qplatform::SetDesktop(interactive.get());
-            }
             std::printf("quelix-browser: %s, %s\n", o.page.c_str(),
                         presenter->HasDisplay() ? "shown in a window" : "headless");
             std::fflush(stdout);
@@ -232,11 +238,13 @@ int main(int argc, char** argv) {
             qplatform::PumpPendingMessages();
             Snapshot();
             DestroyWindow(host);
-            qplatform::SetDesktop(&desktop);
-            interactive.reset();
             g_presenter = nullptr;
-            presenter.reset();
             g_page = nullptr;
+        }
+        qplatform::SetDesktop(&desktop);
+        interactive.reset();
+        presenter.reset();
+        if (!status) {
             b.Close();
             std::printf("quelix-browser: stopped\n");
         }
