@@ -671,44 +671,63 @@ class SaveLayer : public InteractiveDesktop::Layer {
 public:
     SaveLayer(InteractiveDesktop& desktop, const qplatform::SaveFileRequest& request)
         : Layer(desktop), name_(request.initialName), title_(request.title.empty() ? "Save As" : request.title) {
-        size_t index = 2 * ((size_t)(request.filterIndex ? request.filterIndex : 1) - 1);
-        if (index < request.filter.size()) filter_ = request.filter[index];
-        else if (!request.filter.empty()) filter_ = request.filter[0];
+        for (size_t i = 0; i + 1 < request.filter.size(); i += 2)
+            filters_.push_back({request.filter[i], request.filter[i + 1]});
+        if (request.filterIndex >= 1 && request.filterIndex <= filters_.size()) filter_ = request.filterIndex - 1;
     }
 
     // IDOK with the typed name, IDCANCEL, or 0 while open.
     int Result() const { return result_; }
     const std::string& Name() const { return name_; }
     void Reopen() { result_ = 0; }
+    DWORD FilterIndex() const { return (DWORD)filter_ + 1; }
+    // The extension of the chosen type ("*.qlx" gives "qlx"); `fallback` for a type without one.
+    std::string Extension(const std::string& fallback) const {
+        if (filter_ >= filters_.size()) return fallback;
+        const std::string& pattern = filters_[filter_].pattern;
+        std::string ext = pattern.rfind("*.", 0) == 0 ? pattern.substr(2) : std::string();
+        return ext.empty() || ext.find_first_of("*?;") != std::string::npos ? fallback : ext;
+    }
 
     void Draw(HDC dc) override {
         Layout l = Lay();
         DrawFrame(dc, l.outer, title_);
         Text(dc, l.nameLabel.left, l.nameLabel.top, "File name:", kText);
-        DrawField(dc, l.name, name_, focus_ == 0);
+        DrawField(dc, l.name, name_, focus_ == kName);
         Text(dc, l.typeLabel.left, l.typeLabel.top, "Save as type:", kText);
         Fill(dc, l.type, kFace);
-        Border(dc, l.type, kBorder);
-        Text(dc, l.type.left + 4, l.type.top + 4, filter_, kText);
-        DrawButton(dc, l.save, "Save", focus_ != 2, focus_ == 1);
-        DrawButton(dc, l.cancel, "Cancel", focus_ == 2, focus_ == 2);
+        Border(dc, l.type, focus_ == kType ? kHighlight : kBorder);
+        if (filter_ < filters_.size()) Text(dc, l.type.left + 4, l.type.top + 5, filters_[filter_].description, kText);
+        // The arrow says the type can be changed (a click or Up/Down).
+        int ax = l.type.right - 14, ay = (l.type.top + l.type.bottom) / 2 - 2;
+        for (int d = 0; d < 4; ++d) Line(dc, POINT{ax + d, ay + d}, POINT{ax + 8 - d, ay + d}, kText);
+        DrawButton(dc, l.save, "Save", focus_ != kCancel, focus_ == kSave);
+        DrawButton(dc, l.cancel, "Cancel", focus_ == kCancel, focus_ == kCancel);
     }
 
     bool Input(const OverlayInput& in) override {
         if (in.message == WM_LBUTTONDOWN) {
             Layout l = Lay();
-            if (Inside(l.name, in.point)) focus_ = 0;
-            else if (Inside(l.save, in.point)) Save();
-            else if (Inside(l.cancel, in.point)) result_ = IDCANCEL;
+            if (Inside(l.name, in.point)) {
+                focus_ = kName;
+            } else if (Inside(l.type, in.point)) {
+                focus_ = kType;
+                NextType(1);
+            } else if (Inside(l.save, in.point)) {
+                Save();
+            } else if (Inside(l.cancel, in.point)) {
+                result_ = IDCANCEL;
+            }
         } else if (in.message == WM_KEYDOWN) {
-            if (in.key == kVkTab) focus_ = (focus_ + (in.shift ? 2 : 1)) % 3;
+            if (in.key == kVkTab) focus_ = (focus_ + (in.shift ? kFields - 1 : 1)) % kFields;
             else if (in.key == kVkEscape) result_ = IDCANCEL;
-            else if (in.key == kVkReturn) focus_ == 2 ? (void)(result_ = IDCANCEL) : Save();
-            else if (in.key == kVkBack && focus_ == 0 && !name_.empty()) name_.pop_back();
+            else if (in.key == kVkReturn) Press();
+            else if (in.key == kVkBack && focus_ == kName && !name_.empty()) name_.pop_back();
+            else if (focus_ == kType && (in.key == kVkDown || in.key == kVkUp)) NextType(in.key == kVkDown ? 1 : -1);
         } else if (in.message == WM_CHAR) {
             const auto ch = (unsigned char)in.key;
-            if (focus_ == 0 && ch >= 0x20 && name_.size() < kMaxPath) name_ += (char)ch;
-            else if (focus_ != 0 && ch == ' ') focus_ == 2 ? (void)(result_ = IDCANCEL) : Save();
+            if (focus_ == kName && ch >= 0x20 && name_.size() < kMaxPath) name_ += (char)ch;
+            else if ((focus_ == kSave || focus_ == kCancel) && ch == ' ') Press();
         }
         return true;
     }
@@ -717,13 +736,18 @@ public:
     void Dismiss() override { result_ = IDCANCEL; }
 
 private:
+    enum Focus : int { kName, kType, kSave, kCancel, kFields };
+    struct Filter {
+        std::string description, pattern;
+    };
     struct Layout {
         RECT outer, nameLabel, name, typeLabel, type, save, cancel;
     };
 
     Layout Lay() const {
         Layout l;
-        const int width = std::max(300, std::min(440, (int)Picture().cx)), height = 2 + kCaptionHeight + kPad + 26 + 8 + 26 + kPad + kButtonHeight + kPad;
+        const int width = std::max(300, std::min(440, (int)Picture().cx)),
+                  height = 2 + kCaptionHeight + kPad + 26 + 8 + 26 + kPad + kButtonHeight + kPad;
         l.outer = Centered(Picture(), width, height);
         const int x = l.outer.left + 1 + kPad, labelWidth = 100;
         int y = l.outer.top + 1 + kCaptionHeight + kPad;
@@ -739,14 +763,27 @@ private:
         return l;
     }
 
+    void NextType(int step) {
+        if (filters_.empty()) return;
+        const size_t n = filters_.size();
+        filter_ = (filter_ + n + (size_t)(step < 0 ? n - 1 : 1)) % n;
+    }
+
+    // Enter: Cancel when it has the focus, otherwise Save.
+    void Press() {
+        if (focus_ == kCancel) result_ = IDCANCEL;
+        else Save();
+    }
+
     void Save() {
         if (!name_.empty()) result_ = IDOK;
     }
 
     std::string name_;
     std::string title_;
-    std::string filter_;
-    int focus_ = 0;  // the name, Save, Cancel
+    std::vector<Filter> filters_;
+    size_t filter_ = 0;
+    int focus_ = kName;
     int result_ = 0;
 };
 
@@ -828,7 +865,9 @@ bool InteractiveDesktop::GetSaveFileName(const qplatform::SaveFileRequest& reque
     for (;;) {
         Run(layer);
         if (layer.Result() != IDOK) return false;
-        std::string chosen = qplatform::WithDefaultExtension(layer.Name(), request.defaultExtension);
+        // A name without extension gets the chosen type's, as the system's dialog does.
+        std::string chosen = qplatform::WithDefaultExtension(
+            layer.Name(), request.defaultExtension.empty() ? std::string() : layer.Extension(request.defaultExtension));
         struct stat st{};
         if (qplatform::AsksBeforeReplacing(request) && stat(chosen.c_str(), &st) == 0 &&
             MessageBox(request.owner, qplatform::OverwriteQuestion(chosen), request.title.empty() ? "Save As" : request.title,
@@ -837,7 +876,7 @@ bool InteractiveDesktop::GetSaveFileName(const qplatform::SaveFileRequest& reque
             continue;
         }
         *path = chosen;
-        if (filterIndex) *filterIndex = request.filterIndex;
+        if (filterIndex) *filterIndex = layer.FilterIndex();
         return true;
     }
 }

@@ -383,11 +383,11 @@ TEST_F(InteractiveDesktopTest, APinDialogIsTypedIntoWithoutShowingThePin) {
               IDCANCEL);
 }
 
-TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheDefaultExtension) {
+TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheChosenTypesExtension) {
     char file[260] = "frame.bmp";
     OPENFILENAMEA ofn{};
     ofn.hwndOwner = page_;
-    ofn.lpstrFilter = "Bitmap Files (*.bmp)\0*.bmp\0";
+    ofn.lpstrFilter = "BMP Files (*.bmp)\0*.bmp\0Quelix Files (*.qlx)\0*.qlx\0";
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;
     ofn.lpstrDefExt = "bmp";
@@ -406,6 +406,21 @@ TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheDefaultExtensi
     ASSERT_TRUE(GetSaveFileNameA(&ofn));
     EXPECT_TRUE(nameShown);
     EXPECT_STREQ(file, "/tmp/quelix-interactive-shot.bmp");
+    EXPECT_EQ(ofn.nFilterIndex, 1u);
+
+    // The second type, chosen with Tab and Down, gives its own extension.
+    std::snprintf(file, sizeof file, "/tmp/quelix-interactive-shot");
+    OnFrames([](const qplatform::Pixels&) {
+        PushKey(SDLK_TAB);
+        PushKey(SDLK_DOWN);
+        PushKey(SDLK_RETURN);
+        return true;
+    });
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_STREQ(file, "/tmp/quelix-interactive-shot.qlx");
+    EXPECT_EQ(ofn.nFilterIndex, 2u);
+    ofn.nFilterIndex = 1;
+    std::snprintf(file, sizeof file, "/tmp/quelix-interactive-shot.bmp");
 
     // An existing file is replaced only after Yes; Escape cancels the dialog.
     FILE* f = std::fopen(file, "wb");
