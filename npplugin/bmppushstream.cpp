@@ -44,12 +44,13 @@ void CBmpPushStream::ExtractImage() {
     int32_t length = 0;
     switch (CutImage(m_pRing, m_image, &length)) {
     case CutResult::BadFormat:
-        if (m_pInstance) m_pInstance->Status("Image Data Error - Bad Image Format");
+        if (m_pInstance) m_pInstance->Status(BMP_STREAM_BAD_FORMAT_TEXT);
         break;
     case CutResult::Image:
         if (m_pInstance) m_pInstance->ShowBmpFrame(m_image, length, 0);
         break;
     case CutResult::Waiting:
+    case CutResult::TooLarge:
     case CutResult::Empty: break;
     }
 }

@@ -1,29 +1,16 @@
-// The control's PIN dialogs: members of the control, run modally once in its life.
-// The control reads m_bAccepted and m_strPin after the dialog closes.
+// The control's PIN dialogs: members of the control, built without a parent window
+// and run modally once in its life (modal to the host's window). The control reads
+// m_bAccepted and m_strPin after the dialog closes.
 #pragma once
 
-#include "mfc/mfc.h"
+#include "view/common/pin_dialog.h"
 
-class CEncKeyDlg : public CDialog {
+class CEncKeyDlg : public CPinDialog {
 public:
     explicit CEncKeyDlg(CWnd* pParent = nullptr);
-
-    int m_bAccepted = 0;
-    CString m_strPin;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    void OnOK() override;
 };
 
-class CEncKeyDlgJp : public CDialog {
+class CEncKeyDlgJp : public CPinDialog {
 public:
     explicit CEncKeyDlgJp(CWnd* pParent = nullptr);
-
-    int m_bAccepted = 0;
-    CString m_strPin;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    void OnOK() override;
 };

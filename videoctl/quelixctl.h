@@ -56,6 +56,7 @@ public:
     void SelectCameraVtx(LPCSTR lpszHost, int16_t nPort, BYTE nChannel);
 
     // ---- URL images ----
+    void ShowBmpFrame(const BYTE* pData, int nLength, BOOL bLast);
     void StartPullTimer();
     void StopPullTimer();
     void GetSrcStats(int* pFps, int* pBps);

@@ -1,8 +1,8 @@
 // Images from the page's SRC URL instead of a live connection, fetched again every
 // ClientPullingDelay milliseconds when that is set.
-#include <climits>
 #include <cstring>
 
+#include "view/common/src_stats.h"
 #include "view/winquelixview.h"
 
 void CWinQuelixView::ShowBmpFrame(const BYTE* pData, int nLength, int nFlag) {
@@ -15,9 +15,7 @@ void CWinQuelixView::ShowBmpFrame(const BYTE* pData, int nLength, int nFlag) {
         if (nLength) std::memcpy(m_recvBuf, pData, size_t(nLength));
         m_nFrameLength = nLength;
         m_bUrlImage = 1;
-        ++m_nSrcFrames;
-        // Without statistics ticks (no window) the count stops at its top.
-        m_nSrcBytes = m_nSrcBytes > INT_MAX - nLength ? INT_MAX : m_nSrcBytes + nLength;
+        CountSrcImage(&m_nSrcFrames, &m_nSrcBytes, nLength);
         Redraw();
     }
     StartPullTimer();
@@ -34,22 +32,6 @@ void CWinQuelixView::StopPullTimer() {
     m_nPullTimer = 0;
 }
 
-namespace {
-// Per second over the period, rounded up; the count waits for a period of a second or more.
-int RatePerSecond(int& count, DWORD seconds) {
-    if (seconds == 0 || count == 0) return 0;
-    const int rate = int((unsigned(count) + seconds - 1) / seconds);
-    count = 0;
-    return rate;
-}
-}  // namespace
-
 void CWinQuelixView::GetSrcStats(int* pFps, int* pBps) {
-    const DWORD now = GetTickCount();
-    const DWORD seconds = (now - m_dwLastStatsTick) / 1000;
-    m_dwLastStatsTick = now;
-    const int fps = RatePerSecond(m_nSrcFrames, seconds);
-    const int bps = RatePerSecond(m_nSrcBytes, seconds);
-    if (pFps) *pFps = fps;
-    if (pBps) *pBps = bps;
+    TakeSrcRates(GetTickCount(), &m_dwLastStatsTick, &m_nSrcFrames, &m_nSrcBytes, pFps, pBps);
 }

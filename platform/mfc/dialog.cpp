@@ -106,8 +106,13 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 }
 
 INT_PTR CDialog::DoModal() {
-    if (!Create(m_nIDTemplate, m_pParentWnd)) return -1;
-    HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    // Without a parent of its own the dialog is modal to the window it was opened from.
+    CWnd* const pGiven = m_pParentWnd;
+    CWnd* const pOwner = m_pParentWnd ? m_pParentWnd : GetSafeOwner(nullptr);
+    HWND parent = pOwner ? pOwner->m_hWnd : nullptr;
+    const BOOL created = Create(m_nIDTemplate, pOwner);
+    m_pParentWnd = pGiven;
+    if (!created) return -1;
     bool reenable = parent && ::IsWindowEnabled(parent);
     if (reenable) ::EnableWindow(parent, FALSE);
     ShowWindow(SW_SHOW);

@@ -297,6 +297,14 @@ CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
 CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
+
+CWnd* CWnd::GetSafeOwner(CWnd* pParent) {
+    HWND h = pParent ? pParent->m_hWnd : nullptr;
+    if (!h) h = ::GetFocus();
+    if (!h && ::IsWindow(t_current.hwnd)) h = t_current.hwnd;
+    while (h && (::GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD) && ::GetParent(h)) h = ::GetParent(h);
+    return h ? FromHandle(h) : nullptr;
+}
 void CWnd::SetWindowText(LPCSTR s) { ::SetWindowTextA(m_hWnd, s); }
 int CWnd::GetWindowText(LPSTR buf, int n) const { return ::GetWindowTextA(m_hWnd, buf, n); }
 void CWnd::GetWindowText(CString& s) const {

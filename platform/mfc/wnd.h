@@ -94,6 +94,9 @@ public:
     CWnd* GetDlgItem(int nID) const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    // The top-level window a modal window belongs to: that of pParent; without one,
+    // that of the focus window, else that of the window whose message runs now.
+    static CWnd* GetSafeOwner(CWnd* pParent = nullptr);
 
     void SetWindowText(LPCSTR lpszString);
     int GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -33,6 +34,8 @@ struct Command {
     int id = 0;
     std::string url = {};
 };
+
+std::atomic<long> g_stallSeconds{30};
 
 void GlobalInit() {
     static std::once_flag once;
@@ -126,6 +129,9 @@ struct UrlFetcher::Worker {
         curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+        // A server that stops sending ends the download as failed instead of holding it open.
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, g_stallSeconds.load());
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
@@ -265,6 +271,8 @@ void UrlFetcher::Deliver() {
         }
     }
 }
+
+void SetDownloadStallSeconds(long seconds) { g_stallSeconds = seconds > 0 ? seconds : 1; }
 
 std::string ResolveUrl(const std::string& base, const std::string& ref) {
     CURLU* u = curl_url();

@@ -48,6 +48,10 @@ private:
     int watch_ = 0;
 };
 
+// A download that receives nothing for this many seconds fails ("Operation too slow"):
+// 30 unless a host or test sets it; it applies to downloads started afterwards.
+void SetDownloadStallSeconds(long seconds);
+
 // The URL `ref` means on a page at `base` (ref may be absolute already); empty
 // when the two make no URL.
 std::string ResolveUrl(const std::string& base, const std::string& ref);

@@ -299,6 +299,58 @@ TEST_F(ControlTest, TheAboutBoxShowsTheModuleIconAndTheVersion) {
               "button 1 \"OK\" default\n");
 }
 
+TEST_F(ControlTest, ThePinDialogIsModalToTheHostsWindowAndOnlyTheRightPinOfElevenCharactersDecodes) {
+    struct Case {
+        const char* serverPin;
+        const char* typed;
+        bool decoded;
+    };
+    // A wrong PIN and an empty one reach the decoder and are refused; a twelfth typed
+    // character is refused by the edit, so the first eleven are the PIN.
+    const Case cases[] = {{"1234", "9999", false}, {"1234", "", false}, {"12345678901", "123456789012", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        qplatform::GetHeadlessDesktop().Clear();
+        StartServer([&](camserver::Settings& s) { s.pin = c.serverPin; });
+        CreateControl();
+        HWND control = GetWindow(page_, GW_CHILD);
+        bool checked = false;
+        qplatform::GetHeadlessDesktop().QueueDialogScript(
+            {qplatform::DialogStep::Run([&](HWND dialog) {
+                 EXPECT_EQ(GetParent(dialog), page_);
+                 EXPECT_FALSE(IsWindowEnabled(page_)) << "modal to the host's window";
+                 EXPECT_NE(GetDlgItem(dialog, 201), nullptr);
+                 checked = true;
+             }),
+             qplatform::DialogStep::TypeText(c.typed), qplatform::DialogStep::PressButton(IDOK)});
+        ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+        ASSERT_TRUE(PumpUntil([&] { return connects_ >= 1 && checked; }));
+        Call("Play");
+        for (int i = 0; i < 2; ++i) {
+            qplatform::AdvanceClock(1000);
+            AllAnswersRead();
+        }
+        EXPECT_TRUE(IsWindowEnabled(page_));
+        EXPECT_TRUE(IsWindow(control));
+        int dialogs = 0;
+        for (const auto& item : qplatform::GetHeadlessDesktop().Shown())
+            if (item.kind == "dialog") {
+                ++dialogs;
+                EXPECT_EQ(item.caption, "Image Encryption Mode");
+            }
+        EXPECT_EQ(dialogs, 1);
+        const qplatform::Pixels px = Pixels();
+        if (c.decoded)
+            EXPECT_NE(px.data[100 * 360 + 180] & 0xFFFFFF, 0u);
+        else
+            EXPECT_EQ(px.data[0] & 0xFFFFFF, 0u) << "THIS IMAGE IS SECURELY ENCRYPTED, white on black";
+        ctl_->Teardown();
+        ctl_.reset();
+        server_->Stop();
+        connects_ = 0;
+    }
+}
+
 TEST_F(ControlTest, HostTextsLongerThanTheClientsFieldsAreCutNotOverrun) {
     CreateControl();
     const std::string host(600, 'h');

@@ -1,6 +1,6 @@
 #include "view/common/image_cutter.h"
 
-CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length) {
+CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length, int32_t capacity) {
     *length = 0;
     if (!ring || ring->GetUsed() <= BMP_STREAM_HEADER_SIZE) return CutResult::Waiting;
     uint8_t head[BMP_STREAM_HEADER_SIZE];
@@ -15,8 +15,8 @@ CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length) {
         ring->Clear();
         return CutResult::Empty;
     }
-    if (total >= uint32_t(BMP_STREAM_IMAGE_MAX) || uint32_t(ring->GetUsed()) < total)
-        return CutResult::Waiting;
+    if (capacity <= 0 || total >= uint32_t(capacity)) return CutResult::TooLarge;
+    if (uint32_t(ring->GetUsed()) < total) return CutResult::Waiting;
     if (ring->Read(image, int32_t(total)) != int32_t(total)) return CutResult::Waiting;
     *length = int32_t(total);
     return CutResult::Image;

@@ -9,13 +9,15 @@
 
 inline constexpr int32_t BMP_STREAM_HEADER_SIZE = 14;
 inline constexpr int32_t BMP_STREAM_IMAGE_MAX = 131072;  // an image must be smaller
+inline constexpr char BMP_STREAM_BAD_FORMAT_TEXT[] = "Image Data Error - Bad Image Format";
 
 enum class CutResult {
-    Waiting,    // no whole image yet (or one too big for the image buffer, left in place)
+    Waiting,    // no whole image yet
+    TooLarge,   // the head is an image too big for the image buffer: left in place
     Image,      // *length bytes were taken into the image buffer
     BadFormat,  // the head is no image: the ring was emptied
     Empty,      // an image of length 0: the ring was emptied
 };
 
-// image: BMP_STREAM_IMAGE_MAX bytes.
-CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length);
+// image: capacity bytes; an image must be smaller than that.
+CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length, int32_t capacity = BMP_STREAM_IMAGE_MAX);

@@ -1,0 +1,198 @@
+// The control's images from a URL, served over loopback HTTP: images cut out of the
+// download as they complete and painted, the ready states the host hears, the pull
+// of SRC with its changing query, the statistics of URL images, and downloads that
+// go wrong.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adv1_encoder.h"
+#include "control_fixture.h"
+#include "loopback_http.h"
+#include "loopback_peer.h"
+#include "quelixnet/quelixmsg.h"
+#include "urlmon/url_fetcher.h"
+#include "view/common/frame_info.h"
+#include "win/clock.h"
+
+namespace videoctl_test {
+namespace {
+
+// A stored frame as a camera server serves it: the 62-byte header (its whole length
+// at bytes 2-5), the VitcInfo block and an ADV1 picture of one colour at resolution 2.
+std::string StoredFrame(uint8_t red, uint8_t green, uint8_t blue) {
+    int w = 0, h = 0;
+    adv1_picture_size(2, 0, &w, &h);
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> picture((size_t)stride * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &picture[(size_t)y * stride + (size_t)x * 3];
+            p[0] = blue;
+            p[1] = green;
+            p[2] = red;
+        }
+    std::vector<uint8_t> payload(65536);
+    size_t written = 0;
+    Adv1Encoder* e = adv1_encoder_create();
+    adv1_encode_frame(e, picture.data(), 2, 0, nullptr, 90, payload.data(), payload.size(), &written);
+    adv1_encoder_destroy(e);
+    VitcInfo v{};
+    std::memcpy(v.marker, VITC_MARKER, sizeof VITC_MARKER);
+    v.nTime = 981195630;
+    v.ImageFlags = 2;
+    QlxFileHeader q{};
+    q.file.bfType = 0x4D42;
+    q.file.bfSize = (DWORD)(sizeof q + sizeof v + written);
+    q.file.bfOffBits = 62;
+    q.info.biSize = 48;
+    q.info.biWidth = 360;
+    q.info.biHeight = 243;
+    q.info.biPlanes = 1;
+    q.info.biBitCount = 24;
+    q.info.biCompression = FOURCC_ADV1;
+    q.info.biSizeImage = (DWORD)(sizeof v + written);
+    std::string out(reinterpret_cast<const char*>(&q), sizeof q);
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    out.append(reinterpret_cast<const char*>(payload.data()), written);
+    return out;
+}
+
+// A 14-byte BMP file header claiming `total` bytes, and `rest` bytes behind it.
+std::string Header(uint32_t total, size_t rest) {
+    std::string out = "BM";
+    for (int i = 0; i < 4; ++i) out += char((total >> (8 * i)) & 0xFF);
+    out += std::string(8, '\0');
+    return out + std::string(rest, 'x');
+}
+
+class UrlImageTest : public ControlTest {
+protected:
+    void TearDown() override {
+        ControlTest::TearDown();
+        qplatform::SetDownloadStallSeconds(30);
+    }
+    bool Reported(const std::string& line) const {
+        for (const std::string& r : reports_)
+            if (r == line) return true;
+        return false;
+    }
+    // The colour in the middle of the control's picture.
+    COLORREF Middle() const { return Pixels().ColorAt(180, 120); }
+    static bool Near(COLORREF c, int r, int g, int b) {
+        return std::abs(GetRValue(c) - r) < 40 && std::abs(GetGValue(c) - g) < 40 && std::abs(GetBValue(c) - b) < 40;
+    }
+    // Lets the manual clock run on, a second per pass, until done.
+    bool RunClockUntil(const std::function<bool()>& done) {
+        return PumpUntil([&] {
+            qplatform::AdvanceClock(1000);
+            return done();
+        });
+    }
+
+    LoopbackHttp http_;
+};
+
+TEST_F(UrlImageTest, ImagesServedInPiecesAreShownAsTheyCompleteWithReadyStatesAndStatistics) {
+    const std::string red = StoredFrame(230, 20, 20), blue = StoredFrame(20, 20, 230);
+    http_.Set("/two.qlx", {200, red + blue, "application/x-quelix", {red.size() / 2, red.size() + 100, red.size() + blue.size() / 2}});
+    CreateControl({{"SRC", http_.Url("/two.qlx")}});
+    ASSERT_TRUE(PumpUntil([&] { return http_.Requests("/two.qlx") == 1; }));
+    // Each piece reaches the control when the next one arrives: half of the red image first.
+    http_.Release();
+    testing_peer::PumpBriefly(200);
+    EXPECT_FALSE(Reported("event Cam.ReadyStateChange(3)"));
+    http_.Release();
+    ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 230, 20, 20); })) << std::hex << Middle();
+    EXPECT_TRUE(Reported("event Cam.ReadyStateChange(3)"));
+    EXPECT_FALSE(Reported("event Cam.ReadyStateChange(4)"));
+    http_.Release();
+    ASSERT_TRUE(PumpUntil([&] { return Reported("event Cam.ReadyStateChange(4)"); }));
+    EXPECT_TRUE(Near(Middle(), 20, 20, 230)) << std::hex << Middle();
+    EXPECT_EQ(Get("ImagePath").text, http_.Url("/two.qlx"));
+    // Two images within the first three-second period.
+    Advance(3000);
+    EXPECT_EQ(Status(), "1 frames/sec, Received " + std::to_string((red.size() + blue.size() + 2) / 3) +
+                            " Bytes/sec ...");
+    Advance(3000);
+    EXPECT_EQ(Status(), "0 frames/sec, Received 0 Bytes/sec ...");
+    EXPECT_EQ(http_.Requests("/two.qlx"), 1) << "no pull without ClientPullingDelay";
+}
+
+TEST_F(UrlImageTest, EachDownloadEndsByStartingThePullOfSrcWithTheNextDummyValue) {
+    const std::string green = StoredFrame(20, 230, 20);
+    for (const std::string src : {"/still.qlx", "/still.qlx?cam=1"}) {
+        SCOPED_TRACE(src);
+        reports_.clear();
+        http_.Set("/still.qlx", {200, green, "application/x-quelix"});
+        const size_t before = http_.Paths().size();
+        CreateControl({{"SRC", http_.Url(src)}, {"ClientPullingDelay", "1000"}});
+        ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 20, 230, 20); }));
+        ASSERT_TRUE(RunClockUntil([&] { return http_.Paths().size() >= before + 3; }));
+        const std::vector<std::string> paths = http_.Paths();
+        EXPECT_EQ(paths[before], src);
+        int first = -1, second = -1;
+        const std::string mark = src.find('?') == std::string::npos ? "?dummy=" : "&dummy=";
+        ASSERT_EQ(paths[before + 1].rfind(src + mark, 0), 0u) << paths[before + 1];
+        first = std::stoi(paths[before + 1].substr(src.size() + mark.size()));
+        ASSERT_EQ(paths[before + 2].rfind(src + mark, 0), 0u) << paths[before + 2];
+        second = std::stoi(paths[before + 2].substr(src.size() + mark.size()));
+        EXPECT_EQ(second, first + 1);
+        // The path is the URL last opened; it stays at 3 while pulling.
+        ASSERT_TRUE(PumpUntil([&] { return Get("ImagePath").text.find("dummy=" + std::to_string(second)) != std::string::npos; }));
+        EXPECT_TRUE(Reported("event Cam.ReadyStateChange(3)"));
+        EXPECT_FALSE(Reported("event Cam.ReadyStateChange(4)"));
+        ctl_->Teardown();
+        ctl_.reset();
+    }
+}
+
+TEST_F(UrlImageTest, ImagePathDownloadsTheGivenUrlAndThePullStillDownloadsSrc) {
+    http_.Set("/other.qlx", {200, StoredFrame(230, 230, 20), "application/x-quelix"});
+    http_.Set("/src.qlx", {200, StoredFrame(20, 230, 230), "application/x-quelix"});
+    CreateControl({{"SRC", http_.Url("/src.qlx")}, {"ClientPullingDelay", "1000"}});
+    ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 20, 230, 230); }));
+    Set("ImagePath", Text(http_.Url("/other.qlx")));
+    ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 230, 230, 20); }));
+    EXPECT_EQ(Get("ImagePath").text, http_.Url("/other.qlx"));
+    ASSERT_TRUE(RunClockUntil([&] { return Near(Middle(), 20, 230, 230); }));
+    EXPECT_NE(Get("ImagePath").text.find("/src.qlx?dummy="), std::string::npos) << Get("ImagePath").text;
+}
+
+TEST_F(UrlImageTest, BadDownloadsReadNothingPastWhatArrivedSayWhyAndThePullGoesOn) {
+    qplatform::SetDownloadStallSeconds(1);
+    const std::string good = StoredFrame(230, 20, 20);
+    struct Case {
+        const char* what;
+        LoopbackHttp::Answer answer;
+        std::string status;  // the status text begins with it
+    };
+    std::vector<Case> cases = {
+        {"garbage", {200, std::string(3000, 'g')}, "Image Data Error - Bad Image Format"},
+        {"an image longer than the stream", {200, Header(50000, 1000)}, "Image Data Error - Incomplete Image"},
+        {"a good image cut short", {200, good.substr(0, good.size() - 1)}, "Image Data Error - Incomplete Image"},
+        {"an image too big to take", {200, Header(131072, 131072 - 14)}, "Image Data Error - Image Too Large"},
+        {"a missing resource", {404, "gone"}, "Image Download Error - "},
+        {"a server that never answers", {200, "", "text/plain", {}, true}, "Image Download Error - "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports_.clear();
+        http_.Set("/bad", c.answer);
+        const size_t before = http_.Paths().size();
+        CreateControl({{"SRC", http_.Url("/bad")}, {"ClientPullingDelay", "1000"}});
+        ASSERT_TRUE(PumpUntil([&] { return Status().rfind(c.status, 0) == 0; })) << Status();
+        EXPECT_FALSE(Reported("event Cam.ReadyStateChange(3)"));
+        // No image: the control still shows "LOADING ...", white on black.
+        EXPECT_EQ(Pixels().data[0] & 0xFFFFFF, 0u);
+        // The end of the download started the pull timer.
+        if (c.answer.hang) http_.Release();
+        ASSERT_TRUE(RunClockUntil([&] { return http_.Paths().size() >= before + 2; }));
+        if (c.answer.hang) http_.Release();
+        ctl_->Teardown();
+        ctl_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace videoctl_test
