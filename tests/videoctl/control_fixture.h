@@ -20,6 +20,11 @@ namespace videoctl_test {
 
 using container::Value;
 
+// A stored frame as a camera server serves it in a URL image stream: the 62-byte
+// header (its whole length at bytes 2-5), the VitcInfo block and an ADV1 picture of
+// one colour at resolution 2.
+std::string StoredFrame(uint8_t red, uint8_t green, uint8_t blue);
+
 Value Num(double n);
 Value Text(const std::string& s);
 

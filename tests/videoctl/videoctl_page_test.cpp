@@ -15,6 +15,8 @@
 
 #include "audio_service.h"
 #include "camserver.h"
+#include "control_fixture.h"
+#include "loopback_http.h"
 #include "registry/registry.h"
 #include "temp_registry.h"
 
@@ -213,6 +215,32 @@ TEST_F(VideoControlPageTest, ThePageConnectsPlaysAndShowsLiveFramesWithOnConnect
     ASSERT_EQ(px.size(), 3u) << "no snapshot pixels";
     EXPECT_GT(px[1].b - px[0].b, 40) << "blue rises to the right";
     EXPECT_GT(px[2].g - px[0].g, 40) << "green rises to the top";
+}
+
+TEST_F(VideoControlPageTest, ThePageShowsUrlImagesPulledFromALoopbackServerAndHearsTheReadyState) {
+    ASSERT_EQ(Register().status, 0);
+    LoopbackHttp http;
+    http.Set("/cam/still.qlx", {200, videoctl_test::StoredFrame(230, 20, 20), "application/x-quelix"});
+    const std::string page = Page(
+        Object("Cam", "<param name=\"SRC\" value=\"" + http.Url("/cam/still.qlx") +
+                          "\"><param name=\"ClientPullingDelay\" value=\"500\">") +
+        "<script for=\"Cam\" event=\"ReadyStateChange(state)\">console.log('ready ' + state);</script>"
+        "<script>setTimeout(function () { console.log('path ' + Cam.ImagePath); }, 2500);</script>");
+    const std::string shot = reg_.dir() + "/url.png";
+    Outcome r = Container("--seconds 3 --headless --snapshot " + shot + " " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "ready 3")) << r.out;
+    EXPECT_FALSE(Has(r.out, "ready 4")) << "a pulling control stays at 3: " << r.out;
+    EXPECT_TRUE(Has(r.out, "path " + http.Url("/cam/still.qlx?dummy="))) << r.out;
+    EXPECT_EQ(http.Requests("/cam/still.qlx"), 1);
+    int pulls = 0;
+    for (const std::string& p : http.Paths()) pulls += p.rfind("/cam/still.qlx?dummy=", 0) == 0;
+    EXPECT_GE(pulls, 2) << "pulled every half second";
+    const std::vector<Rgb> px = PngPixels(shot, {{8 + 180, 8 + 120}});
+    ASSERT_EQ(px.size(), 1u) << "no snapshot pixels";
+    EXPECT_GT(px[0].r, 180);
+    EXPECT_LT(px[0].g, 70);
+    EXPECT_LT(px[0].b, 70);
 }
 
 TEST_F(VideoControlPageTest, TwoControlsOnOnePageBothShowTheCamera) {

@@ -6,57 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "adv1_encoder.h"
 #include "control_fixture.h"
 #include "loopback_http.h"
 #include "loopback_peer.h"
-#include "quelixnet/quelixmsg.h"
 #include "urlmon/url_fetcher.h"
-#include "view/common/frame_info.h"
 #include "win/clock.h"
 
 namespace videoctl_test {
 namespace {
-
-// A stored frame as a camera server serves it: the 62-byte header (its whole length
-// at bytes 2-5), the VitcInfo block and an ADV1 picture of one colour at resolution 2.
-std::string StoredFrame(uint8_t red, uint8_t green, uint8_t blue) {
-    int w = 0, h = 0;
-    adv1_picture_size(2, 0, &w, &h);
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> picture((size_t)stride * h, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &picture[(size_t)y * stride + (size_t)x * 3];
-            p[0] = blue;
-            p[1] = green;
-            p[2] = red;
-        }
-    std::vector<uint8_t> payload(65536);
-    size_t written = 0;
-    Adv1Encoder* e = adv1_encoder_create();
-    adv1_encode_frame(e, picture.data(), 2, 0, nullptr, 90, payload.data(), payload.size(), &written);
-    adv1_encoder_destroy(e);
-    VitcInfo v{};
-    std::memcpy(v.marker, VITC_MARKER, sizeof VITC_MARKER);
-    v.nTime = 981195630;
-    v.ImageFlags = 2;
-    QlxFileHeader q{};
-    q.file.bfType = 0x4D42;
-    q.file.bfSize = (DWORD)(sizeof q + sizeof v + written);
-    q.file.bfOffBits = 62;
-    q.info.biSize = 48;
-    q.info.biWidth = 360;
-    q.info.biHeight = 243;
-    q.info.biPlanes = 1;
-    q.info.biBitCount = 24;
-    q.info.biCompression = FOURCC_ADV1;
-    q.info.biSizeImage = (DWORD)(sizeof v + written);
-    std::string out(reinterpret_cast<const char*>(&q), sizeof q);
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-    out.append(reinterpret_cast<const char*>(payload.data()), written);
-    return out;
-}
 
 // A 14-byte BMP file header claiming `total` bytes, and `rest` bytes behind it.
 std::string Header(uint32_t total, size_t rest) {
