@@ -46,9 +46,14 @@ BOOL CAsyncMonikerFile::Open(LPCSTR lpszURL) {
 }
 
 void CAsyncMonikerFile::Notify(bool last) {
-    m_data.append(m_held);
-    m_dwTotal += (DWORD)m_held.size();
-    m_held.clear();
+    std::string piece;
+    piece.swap(m_held);  // a notification may open the next download, which empties m_held
+    Receive(piece.data(), piece.size(), last);
+}
+
+void CAsyncMonikerFile::Receive(const char* data, size_t size, bool last) {
+    m_data.append(data, size);
+    m_dwTotal += (DWORD)size;
     DWORD flags = m_bFirst ? BSCF_FIRSTDATANOTIFICATION : BSCF_INTERMEDIATEDATANOTIFICATION;
     if (last) flags = (flags & BSCF_FIRSTDATANOTIFICATION) | BSCF_LASTDATANOTIFICATION;
     m_bFirst = false;

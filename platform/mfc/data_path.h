@@ -41,6 +41,11 @@ public:
     // The reason the last download failed; empty when it did not.
     const CString& GetBindError() const { return m_strBindError; }
 
+protected:
+    // Where the download's bytes come in, in order: they join what is there to read and
+    // the data notification follows; last: the download ends with them.
+    void Receive(const char* data, size_t size, bool last);
+
 private:
     void Notify(bool last);
 
