@@ -7,6 +7,7 @@
 
 #include "adv1_encoder.h"
 #include "desktop/headless/headless_desktop.h"
+#include "desktop/resources.h"
 #include "quelixnet/quelixmsg.h"
 #include "videoctl/quelix.h"
 #include "videoctl/quelixctl.h"
@@ -29,16 +30,16 @@ std::vector<uint8_t> Vitc(uint8_t flags, uint8_t flags2) {
     return out;
 }
 
-// A real ADV1 frame at resolution 2 behind its VitcInfo.
-std::vector<uint8_t> Frame(uint8_t flags) {
+// A real ADV1 frame at resolution 2 behind its VitcInfo; sealed under pin when one is given.
+std::vector<uint8_t> Frame(uint8_t flags, const char* pin = nullptr) {
     int w = 0, h = 0;
     adv1_picture_size(2, 0, &w, &h);
     std::vector<uint8_t> picture((size_t)((w * 3 + 3) & ~3) * h, 0x80);
-    std::vector<uint8_t> out = Vitc(flags, 0);
+    std::vector<uint8_t> out = Vitc(flags, pin ? IMG2_ENCRYPTED : 0);
     out.resize(VITC_INFO_SIZE + 65536);
     size_t written = 0;
     Adv1Encoder* e = adv1_encoder_create();
-    adv1_encode_frame(e, picture.data(), 2, 0, nullptr, 75, out.data() + VITC_INFO_SIZE, 65536, &written);
+    adv1_encode_frame(e, picture.data(), 2, 0, pin, 75, out.data() + VITC_INFO_SIZE, 65536, &written);
     adv1_encoder_destroy(e);
     out.resize(VITC_INFO_SIZE + written);
     return out;
@@ -186,6 +187,98 @@ TEST_F(FrameRoadTest, UrlImagesGiveTheirResultsAndWriteTheirResolution) {
     std::vector<uint8_t> cut = Image(0, Frame(2));
     cut.resize(cut.size() / 2);
     EXPECT_EQ(Url(cut), STATUS_NONE);
+}
+
+// The control's own PIN dialog templates: frame, font and every control with its
+// place, size and style, in tab order.
+TEST_F(FrameRoadTest, PinDialogTemplatesAreTheControlsOwn) {
+    struct Item {
+        int id;
+        const char* text;
+        short x, y, cx, cy;
+        DWORD style;
+    };
+    struct Dialog {
+        UINT id;
+        short cx, cy;
+        WORD points;
+        Item items[4];
+    };
+    const DWORD kEdit = ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+    const Dialog dialogs[] = {
+        {203, 187, 66, 8,
+         {{201, "", 95, 12, 80, 14, kEdit},
+          {IDOK, "OK", 39, 36, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+          {IDCANCEL, "Cancel", 100, 36, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+          {IDC_STATIC, "Enter your PIN number :", 10, 14, 82, 8, SS_LEFT | WS_VISIBLE}}},
+        {208, 240, 73, 10,
+         {{202, "", 156, 16, 72, 14, kEdit},
+          {IDOK, "確認", 65, 42, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+          {IDCANCEL, "キャンセル", 125, 42, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE},
+          {IDC_STATIC, "暗号化の暗証番号を入力して下さい。:", 11, 17, 143, 8, SS_LEFT | WS_VISIBLE}}},
+    };
+    for (const Dialog& want : dialogs) {
+        SCOPED_TRACE(want.id);
+        const qplatform::DialogResource* d = qplatform::FindDialogResource(AfxGetResourceHandle(), want.id);
+        ASSERT_NE(d, nullptr);
+        // Modal frame, caption and system menu; neither system-modal nor forced to the foreground.
+        EXPECT_EQ(d->style, (DWORD)(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU));
+        EXPECT_EQ(d->exStyle, 0u);
+        EXPECT_EQ(d->cx, want.cx);
+        EXPECT_EQ(d->cy, want.cy);
+        EXPECT_STREQ(d->fontFace, "System");
+        EXPECT_EQ(d->pointSize, want.points);
+        ASSERT_EQ(d->count, 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const Item& w = want.items[i];
+            const qplatform::DialogItemResource& item = d->items[i];
+            EXPECT_EQ(item.id, w.id) << i;
+            EXPECT_STREQ(item.text, w.text) << i;
+            EXPECT_EQ(item.x, w.x) << i;
+            EXPECT_EQ(item.y, w.y) << i;
+            EXPECT_EQ(item.cx, w.cx) << i;
+            EXPECT_EQ(item.cy, w.cy) << i;
+            EXPECT_EQ(item.style, w.style) << i;
+        }
+    }
+    EXPECT_STREQ(qplatform::FindDialogResource(AfxGetResourceHandle(), 203)->caption, "Image Encryption Mode");
+    EXPECT_STREQ(qplatform::FindDialogResource(AfxGetResourceHandle(), 208)->caption, "画像暗号化モード");
+}
+
+// With the Japanese flag only dialog 208 opens, once; its PIN reaches the decoder,
+// and an OK on an empty edit is an accepted empty PIN, which the decoder refuses.
+TEST_F(FrameRoadTest, TheJapaneseFlagOpensOnlyTheJapaneseDialogWhosePinReachesTheDecoder) {
+    struct Case {
+        const char* typed;
+        int result;
+    };
+    const Case cases[] = {{"1234", STATUS_FRAME_DRAWN}, {"", STATUS_ENCRYPTED}};
+    // A server before 2.0 gives the flags in the response header.
+    std::vector<uint8_t> sealed = Response(0x12, RES_FRAME, 2, Frame(2, "1234"));
+    sealed[3] = IMG2_ENCRYPTED;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ctl_->m_bPinAsked = 0;
+        ctl_->m_encKeyDlgJp.m_bAccepted = 0;
+        ctl_->m_encKeyDlgJp.m_strPin = "";
+        ctl_->m_bJapanese = 1;
+        bool japanese = false;
+        qplatform::GetHeadlessDesktop().QueueDialogScript(
+            {qplatform::DialogStep::Run([&](HWND dialog) {
+                 japanese = GetDlgItem(dialog, 202) != nullptr && GetDlgItem(dialog, 201) == nullptr;
+             }),
+             qplatform::DialogStep::TypeText(c.typed), qplatform::DialogStep::PressButton(IDOK)});
+        EXPECT_EQ(Live(sealed), c.result);
+        EXPECT_TRUE(japanese);
+        EXPECT_EQ(ctl_->m_encKeyDlgJp.m_bAccepted, 1);
+        EXPECT_STREQ((LPCSTR)ctl_->m_encKeyDlgJp.m_strPin, c.typed);
+        EXPECT_EQ(ctl_->m_encKeyDlg.m_bAccepted, 0);
+        // Never asked again: the next frame is decoded (or refused) with the same answer.
+        EXPECT_EQ(Live(sealed), c.result);
+        int dialogs = 0;
+        for (const auto& item : qplatform::GetHeadlessDesktop().TakeShown()) dialogs += item.kind == "dialog";
+        EXPECT_EQ(dialogs, 1);
+    }
 }
 
 }  // namespace
