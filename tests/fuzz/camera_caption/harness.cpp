@@ -1,7 +1,7 @@
 // A camera's parameters response as the view applies it: the caption's character
 // references decoded in either code page, the marks set whatever the numbers. The title
 // never grows past the caption, reads nothing past its 129 bytes, and exactly one of
-// Enable and Disable QBOX stays checked while every level lies in its group.
+// Enable and Disable QBOX stays checked, whatever the levels.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -52,11 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApplyCameraParameters(*menu, kIds, params, (mode & 4) != 0, {first, showText, overlay, color, t, focus, quality});
     const bool on = menu->GetMenuState(ID_QBOX_ENABLE, MF_BYCOMMAND) & MF_CHECKED;
     const bool off = menu->GetMenuState(ID_QBOX_DISABLE, MF_BYCOMMAND) & MF_CHECKED;
-    // A level outside its group checks whatever item has that id, the QBOX pair's too.
-    const int ambient = params.nQboxAmbient & 0xFF;
-    const bool inGroups = ambient >= 1 && ambient <= 5 && params.nFocusLevel >= 0 && params.nFocusLevel <= 9 &&
-                          params.nQualityLevel >= 0 && params.nQualityLevel <= 9;
-    if (inGroups) FUZZ_CHECK(on != off);
+    // A level outside its group marks nothing, so never the QBOX pair's items.
+    FUZZ_CHECK(on != off);
     FUZZ_CHECK(overlay <= 7);
     FUZZ_CHECK(t.GetLength() <= CAMERA_CAPTION_SIZE);
     return 0;
