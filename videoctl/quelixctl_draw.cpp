@@ -153,6 +153,10 @@ int CQuelixCtrl::DecodeFrame(CDC* pDC) {
     }
 
     if (Decompress(&m_decompress) != 0) return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
+    // A picture larger than any frame (its size is the frame's own) would be turned past
+    // the image areas: refused like a frame the decoder could not read.
+    if (!PictureFitsFrameRoad(m_decodedHeader.info.biWidth, m_decodedHeader.info.biHeight))
+        return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
 
     m_decodedHeader.file.bfSize = m_decodedHeader.info.biSizeImage + PICTURE_PIXELS_OFFSET;
     TagDecodedSize(&m_qlxHeader, m_decodedHeader.file.bfSize);

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include <sodium.h>
+#include <turbojpeg.h>
+
 #include "adv1_encoder.h"
+#include "adv1_format.h"
 #include "desktop/headless/headless_desktop.h"
 #include "desktop/resources.h"
 #include "quelixnet/quelixmsg.h"
@@ -42,6 +46,34 @@ std::vector<uint8_t> Frame(uint8_t flags, const char* pin = nullptr) {
     adv1_encode_frame(e, picture.data(), 2, 0, pin, 75, out.data() + VITC_INFO_SIZE, 65536, &written);
     adv1_encoder_destroy(e);
     out.resize(VITC_INFO_SIZE + written);
+    return out;
+}
+
+// A plain ADV1 frame of any picture size the decoder's room takes, behind its VitcInfo.
+std::vector<uint8_t> FrameOfSize(int width, int height) {
+    std::vector<uint8_t> picture((size_t)width * 3 * height, 0x80);
+    tjhandle jpeg = tjInitCompress();
+    unsigned char* compressed = nullptr;
+    unsigned long compressedLength = 0;
+    tjCompress2(jpeg, picture.data(), width, 0, height, TJPF_BGR, &compressed, &compressedLength, TJSAMP_420, 75, 0);
+    tjDestroy(jpeg);
+    const uint32_t bodyLength = (uint32_t)(dud6::kCheckSize + compressedLength);
+    std::vector<uint8_t> out = Vitc(2, 0);
+    const size_t at = out.size();
+    const uint8_t header[dud6::kHeaderSize] = {
+        dud6::kMagic[0], dud6::kMagic[1], dud6::kMagic[2], dud6::kMagic[3], dud6::kVersion, 0,
+        (uint8_t)width, (uint8_t)(width >> 8), (uint8_t)height, (uint8_t)(height >> 8), 0, 0,
+        (uint8_t)bodyLength, (uint8_t)(bodyLength >> 8), (uint8_t)(bodyLength >> 16), (uint8_t)(bodyLength >> 24)};
+    out.insert(out.end(), header, header + sizeof header);
+    out.resize(at + dud6::kHeaderSize + bodyLength);
+    uint8_t* check = out.data() + at + dud6::kHeaderSize;
+    std::memcpy(check + dud6::kCheckSize, compressed, compressedLength);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, dud6::kCheckSize);
+    crypto_generichash_update(&state, out.data() + at, dud6::kHeaderSize);
+    crypto_generichash_update(&state, compressed, compressedLength);
+    crypto_generichash_final(&state, check, dud6::kCheckSize);
+    tjFree(compressed);
     return out;
 }
 
@@ -144,6 +176,16 @@ TEST_F(FrameRoadTest, LiveResponsesGiveTheirResultsAndStatusTexts) {
     EXPECT_EQ(Status(), "Bad VITC Information");
     for (uint8_t status : {RES_NO_VIDEO_INPUT, RES_UNAUTHORIZED_IP, RES_SERVER_FULL, RES_CHANNEL_DISABLED})
         EXPECT_EQ(Live(Response(0x12, status, 0, {})), status);
+}
+
+// The picture's size is the frame's own: one that fits the decoder's room flat but not
+// turned must not reach the quarter turn.
+TEST_F(FrameRoadTest, APictureLargerThanAnyFrameIsRefusedLikeAnUndecodableOne) {
+    std::vector<uint8_t> thin = Response(0x12, RES_FRAME, 2, FrameOfSize(65000, 6));
+    thin[3] = 1;  // ImageFlags2: turned by 90 degrees
+    ASSERT_LE(thin.size(), (size_t)MAX_RECV_SIZE);
+    EXPECT_EQ(Live(thin), STATUS_BAD_VITC);
+    EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, FrameOfSize(720, 576))), STATUS_FRAME_DRAWN) << "the largest frame";
 }
 
 TEST_F(FrameRoadTest, AuthenticationIsSentOnceAndRefusedAnswersCount) {
