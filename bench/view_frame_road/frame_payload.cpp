@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adv1_encoder.h"
+#include "allocation_count.h"
 #include "quelixnet/quelixmsg.h"
 
 namespace frame_bench {
@@ -51,6 +52,18 @@ std::vector<uint8_t> Response(const std::vector<uint8_t>& payload, uint8_t flags
     std::memcpy(m.data(), header, sizeof header);
     std::memcpy(m.data() + RES_MSG_HEADER_SIZE, payload.data(), payload.size());
     return m;
+}
+
+void TimeBareDecode(benchmark::State& state, DecompressParams& params) {
+    if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
+    const long allocationsBefore = quelix_bench::AllocationCount();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decompress601_ex(&params));
+        benchmark::ClobberMemory();
+    }
+    // The decoder's own (its JPEG library's): the frame road adds none to these.
+    state.counters["allocations_per_frame"] =
+        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
 }
 
 }  // namespace frame_bench

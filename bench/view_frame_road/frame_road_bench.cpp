@@ -100,15 +100,7 @@ void BM_BareDecode(benchmark::State& state) {
     BITMAPINFOHEADER decoded{40, kWidth, kHeight, 1, 24, 0, 0, 0, 0, 0, 0};
     DUD6HANDLE handle = init_decompress601();
     DecompressParams params{handle, &in, payload.data(), &decoded, out.data(), nullptr};
-    if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
-    const long allocationsBefore = quelix_bench::AllocationCount();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(decompress601_ex(&params));
-        benchmark::ClobberMemory();
-    }
-    // The decoder's own (its JPEG library's): the frame road adds none to these.
-    state.counters["allocations_per_frame"] =
-        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
+    frame_bench::TimeBareDecode(state, params);
     finalize_decompress601(handle);
 }
 
