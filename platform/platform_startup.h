@@ -18,7 +18,7 @@ struct SocketSeam;
 }
 
 PaintSeam GdiPaintBackend();                   // gdi/window_dc.cpp
-winsock::SocketSeam BsdSocketBackend();        // winsock/bsd_sockets.cpp
+winsock::SocketSeam BsdSocketBackend();        // winsock/bsd/bsd_sockets.cpp
 HeadlessDesktop& GetHeadlessDesktop();         // desktop/headless/
 
 }  // namespace qplatform

@@ -16,7 +16,7 @@
 #include "presenter.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace qplatform {
 

@@ -1,6 +1,6 @@
 // The socket seam: the Windows Sockets calls (socket_api.cpp, which sees only
 // winsock.h) do their work through the installed backend. Filled by the BSD sockets
-// backend (bsd_sockets.cpp, which sees only the system's headers), installed at
+// backend (bsd/bsd_sockets.cpp, which sees only the system's headers), installed at
 // platform start-up; a test or fuzzer may install its own. Results are 0 or a WSAE
 // error code.
 #pragma once

@@ -12,7 +12,7 @@
 #include "desktop/desktop.h"
 #include "presenter.h"
 #include "scripted_desktop.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "jri/class_file.h"
 #include "loopback_http.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "desktop/headless/headless_desktop.h"
 #include "script_engine.h"
 #include "win/clock.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

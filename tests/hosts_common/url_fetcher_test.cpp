@@ -7,7 +7,7 @@
 
 #include "loopback_http.h"
 #include "url_fetcher.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 #include "win/win.h"
 
 namespace {

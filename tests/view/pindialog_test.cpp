@@ -6,7 +6,7 @@
 #include "res/npquelix_resource.h"
 #include "scoped_locale.h"
 #include "view/enckeydlg.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "npcallbacks.h"
 #include "npplugin/quelixplugininstance.h"
 #include "view/winquelixview.h"
-#include "win/loop.h"
+#include "win/loop_seam.h"
 
 CPluginInstanceBase* PluginCreateInstance(NPP npp, uint16 mode, CEmbedParams* params, NPSavedData*) {
     return new CQuelixPluginInstance(npp, mode, params);
