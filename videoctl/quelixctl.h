@@ -12,7 +12,7 @@
 #include "quelixnet/quelixmsg.h"
 #include "videoctl/enckeydlg.h"
 #include "videoctl/imagepathproperty.h"
-#include "view/common/frame_info.h"
+#include "view/common/frame_road.h"
 #include "view/common/frame_status.h"
 #include "view/common/overlay_text.h"
 #include "view/common/picture_geometry.h"
@@ -131,11 +131,7 @@ public:
     UINT_PTR m_nStatsTimer = 0;
     UINT_PTR m_nSingleShotTimer = 0;
     QlxFileHeader m_qlxHeader{};
-    struct DecodedHeader {
-        BITMAPFILEHEADER file;
-        BITMAPINFOHEADER info;
-        BYTE extra[QLX_INFO_BLOCK_SIZE - sizeof(BITMAPINFOHEADER)];
-    } m_decodedHeader{};
+    DecodedHeader m_decodedHeader{};
     BYTE m_decodeBuf[PICTURE_BUFFER_SIZE];
     BYTE m_scratchBuf[PICTURE_BUFFER_SIZE];
     BYTE m_recvBuf[MAX_RECV_SIZE] = {};
@@ -143,7 +139,6 @@ public:
     int m_bUrlImage = 0;
     int m_nImageWidth = 360;
     int m_nImageHeight = 243;
-    int m_nRotation = 0;
     CRect m_rcDisplay;
     DecompressParams m_decompress{};
     CQboxTracker m_qbox;  // the drawing and dragging flags, the box and the band
@@ -190,23 +185,13 @@ public:
     CString m_strUser;
     int m_bVtx = 0;
     int m_bPinAsked = 0;
-    int m_bEncrypted = 0;
     CEncKeyDlg m_encKeyDlg;
     CEncKeyDlgJp m_encKeyDlgJp;
     int m_nLastCtlHeight = 0;
     int m_nLastCtlWidth = 0;
-    int m_bPal = 0;
     CBitmap* m_pOffscreen = nullptr;
     int m_bOlderServer = 0;
-    int m_bZoomPresent = 1;
-    int m_bPanTiltPresent = 1;
-
-    // What the frame road keeps of the last frame besides the design's members.
-    int m_nFrameResolution = 0;
-    int m_nChannel = 0;
-    int m_bFrameHasTime = 0;
-    int32_t m_nFrameTime = 0;
-    int m_nFrameMilliseconds = 0;
+    FrameState m_frame;  // the flags and time of the last frame whose flags were read
     COverlayPainter m_overlay;
 
 protected:
@@ -215,11 +200,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The accepted frame's flags, and its time when it has a VitcInfo block.
-    void KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc);
-    int ReadLiveFrame();
-    int ReadUrlImage();
-    int DecodeFrame(CDC* pDC);
     void ShowMessage(UINT nID);
     void FireonConnect();
 };

@@ -150,7 +150,7 @@ void CQuelixCtrl::ControlPTZ(short oper, short param1) {
 void CQuelixCtrl::ControlPTZ2(short oper, short param1, short param2, short param3, short param4) {
     if (!m_pClient) return;
     const PtzCheck check = CheckPtzOperation(oper);
-    if (!PtzDevicePresent(check, m_bPanTiltPresent, m_bZoomPresent)) {
+    if (!PtzDevicePresent(check, m_frame.panTiltPresent, m_frame.zoomPresent)) {
         ShowMessage(check.need == PtzNeed::kPanTilt ? IDS_CTL_NO_PANTILT : IDS_CTL_NO_ZOOM);
         return;
     }

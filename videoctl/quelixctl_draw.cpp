@@ -8,13 +8,8 @@
 #include "videoctl/ctl_texts.h"
 #include "videoctl/quelix.h"
 #include "videoctl/quelixctl.h"
-#include "view/common/response_intake.h"
+#include "view/common/frame_road.h"
 #include "view/common/view_texts.h"
-
-namespace {
-// The read half's answer when the frame goes on to the decoder.
-constexpr int kDecodeFrame = RESPONSE_DECODE_FRAME;
-}  // namespace
 
 void CQuelixCtrl::OnDraw(CDC* pdc, const CRect& rcBounds, const CRect&) {
     CDC memDC;
@@ -48,62 +43,12 @@ void CQuelixCtrl::OnDraw(CDC* pdc, const CRect& rcBounds, const CRect&) {
 }
 
 int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
-    const int result = bUrlImage ? ReadUrlImage() : ReadLiveFrame();
-    if (result != kDecodeFrame) return result;
-    return DecodeFrame(pDC);
-}
-
-void CQuelixCtrl::KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc) {
-    m_bFrameHasTime = pVitc != nullptr;
-    if (pVitc) {
-        m_nFrameTime = pVitc->nTime;
-        m_nFrameMilliseconds = pVitc->nMilliseconds;
-    }
-    m_nFrameResolution = frame.resolution;
-    m_bPal = frame.pal;
-    m_bPanTiltPresent = frame.panTiltPresent;
-    m_bZoomPresent = frame.zoomPresent;
-    m_nRotation = frame.rotation;
-    m_bEncrypted = frame.encrypted;
-    m_nChannel = frame.channel;
-}
-
-int CQuelixCtrl::ReadUrlImage() {
-    // The image comes from outside: a short one is not read past its end.
-    if (m_nFrameLength < QLX_HEADER_SIZE) return STATUS_NONE;
-    std::memcpy(&m_qlxHeader, m_recvBuf, QLX_HEADER_SIZE);
-    if (const int status = StoredImageStatus(m_qlxHeader); status != STATUS_NONE) return status;
-    const DWORD dataBytes = m_qlxHeader.info.biSizeImage;
-    if (dataBytes == 0) return STATUS_NONE;
-    const BYTE* data = m_recvBuf + QLX_HEADER_SIZE;
-    VitcInfo vitc;
-    if (!GetVitcInfo(data, m_nFrameLength - QLX_HEADER_SIZE, &vitc)) {
-        SetStatusText(CtlText(CT_BAD_VITC, m_nLanguage));
-        return STATUS_BAD_VITC;
-    }
-    // The decoder must not read past the image that was delivered.
-    if (dataBytes > (DWORD)(m_nFrameLength - QLX_HEADER_SIZE)) return STATUS_NONE;
-    const FrameFlags frame = ReadFrameFlags(vitc.ImageFlags, vitc.ImageFlags2);
-    m_imgResolution = (short)frame.resolution;
-    if (frame.resolution > 4) {
-        SetStatusText(CtlText(CT_BAD_RESOLUTION, m_nLanguage));
-        return STATUS_EMPTY_FRAME;
-    }
-    KeepFrameInfo(frame, &vitc);
-    m_decompress.lpInput = data;
-    return kDecodeFrame;
-}
-
-int CQuelixCtrl::ReadLiveFrame() {
-    if (!m_pClient) return STATUS_NONE;
-    ResMsg msg;
-    const int n = m_pClient->ReadFrame(&msg, m_recvBuf, MAX_RECV_SIZE);
-    if (n < 0) return STATUS_NONE;
-    m_lastHeader = msg.header;
-
-    struct Reactions final : LiveResponseReactions {
+    struct Reactions final : FrameRoadReactions {
         CQuelixCtrl& ctl;
         explicit Reactions(CQuelixCtrl& c) : ctl(c) {}
+        int ReadResponse(ResMsg* msg) override {
+            return ctl.m_pClient ? ctl.m_pClient->ReadFrame(msg, ctl.m_recvBuf, MAX_RECV_SIZE) : -1;
+        }
         void StopFrames() override { ctl.Stop(); }
         void ShowVersionRefused(const ResMsgHeader& header) override {
             char text[256];
@@ -118,78 +63,49 @@ int CQuelixCtrl::ReadLiveFrame() {
         void ShowNoVideoRight() override { ctl.ShowMessage(IDS_CTL_NO_VIDEO_RIGHT); }
         void ShowNoPtzRight() override { ctl.ShowMessage(IDS_CTL_NO_PTZ_RIGHT); }
         void TakeParameters(const ResMsg& params) override { ctl.OnParameters(params); }
-        void KeepFrame(const FrameFlags& frame, const VitcInfo* vitc) override { ctl.KeepFrameInfo(frame, vitc); }
+        // Only the control says why a frame was refused, in its status text.
         void FrameRefused(int status) override {
             ctl.SetStatusText(CtlText(status == STATUS_BAD_RESOLUTION ? CT_BAD_RESOLUTION : CT_BAD_VITC, ctl.m_nLanguage));
         }
-    } reactions(*this);
-    const int result =
-        TakeLiveResponse(msg, m_recvBuf, n, &m_intake, &m_bOlderServer, &reactions, &m_qlxHeader);
-    if (result != RESPONSE_DECODE_FRAME) return result;
-    m_nFrameLength = n;
-    m_decompress.lpInput = m_recvBuf;
-    return kDecodeFrame;
-}
-
-int CQuelixCtrl::DecodeFrame(CDC* pDC) {
-    m_decompress.lpbiInput = &m_qlxHeader.info;
-    m_decompress.lpbiOutput = &m_decodedHeader.info;
-    m_decompress.lpOutput = m_decodeBuf + PICTURE_PIXELS_OFFSET;
-    m_decompress.lpszKey = nullptr;
-
-    if (m_bEncrypted) {
-        if (!m_bPinAsked) {
-            m_bPinAsked = 1;
-            Stop();
-            if (m_bJapanese)
-                m_encKeyDlgJp.DoModal();
-            else
-                m_encKeyDlg.DoModal();
-            Play();
+        void StoredResolution(int resolution) override { ctl.m_imgResolution = (short)resolution; }
+        // The control's PIN dialog is modal: asked once in the control's life.
+        const char* PinForFrame() override {
+            if (!ctl.m_bPinAsked) {
+                ctl.m_bPinAsked = 1;
+                ctl.Stop();
+                if (ctl.m_bJapanese)
+                    ctl.m_encKeyDlgJp.DoModal();
+                else
+                    ctl.m_encKeyDlg.DoModal();
+                ctl.Play();
+            }
+            const CPinDialog& dlg = ctl.m_bJapanese ? static_cast<const CPinDialog&>(ctl.m_encKeyDlgJp) : ctl.m_encKeyDlg;
+            return dlg.m_bAccepted ? (LPCSTR)dlg.m_strPin : nullptr;
         }
-        const int accepted = m_bJapanese ? m_encKeyDlgJp.m_bAccepted : m_encKeyDlg.m_bAccepted;
-        if (!accepted) return STATUS_ENCRYPTED;
-        m_decompress.lpszKey = m_bJapanese ? (LPCSTR)m_encKeyDlgJp.m_strPin : (LPCSTR)m_encKeyDlg.m_strPin;
-    }
-
-    if (Decompress(&m_decompress) != 0) return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
-    // A picture larger than any frame (its size is the frame's own) would be turned past
-    // the image areas: refused like a frame the decoder could not read.
-    if (!PictureFitsFrameRoad(m_decodedHeader.info.biWidth, m_decodedHeader.info.biHeight))
-        return m_bEncrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
-
-    m_decodedHeader.file.bfSize = m_decodedHeader.info.biSizeImage + PICTURE_PIXELS_OFFSET;
-    TagDecodedSize(&m_qlxHeader, m_decodedHeader.file.bfSize);
-    WriteFileHeader(m_decodeBuf, m_decodedHeader.file);
-    WriteInfoHeader(m_decodeBuf, m_decodedHeader.info);
-    std::memcpy(m_decodeBuf + PICTURE_INFO_OFFSET + sizeof(BITMAPINFOHEADER), m_decodedHeader.extra,
-                sizeof m_decodedHeader.extra);
-
-    SIZE display = TurnAndSize(PictureTurn{m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight}, m_bPal,
-                               m_nFrameResolution, m_nRotation, m_imgExpand);
-    if (m_bFixedSize) {
-        display.cx = m_nFixedWidth;
-        display.cy = m_nFixedHeight;
-    } else {
-        ResizeWindow(display.cx, display.cy, TRUE);
-    }
-    // No stretch mode of the control's own: the context keeps its default.
-    StretchPicture(pDC->GetSafeHdc(), m_decodeBuf, display.cx, display.cy);
-
-    if (m_bShowText && m_nOverlayItems) {
-        const OverlayFrame overlay{m_nFrameTime,
-                                   m_nFrameMilliseconds,
-                                   m_nChannel,
-                                   (uint8_t)m_nOverlayItems,
-                                   m_bOlderServer || !m_strSRC.IsEmpty(),
-                                   m_strCameraTitle};
+        // No text and no count for a failed decode: the control reports neither.
+        int Decompress(DecompressParams* params) override { return ctl.Decompress(params); }
+        FrameDisplay Display() override {
+            return {ctl.m_imgExpand,    ctl.m_bFixedSize, ctl.m_nFixedWidth,
+                    ctl.m_nFixedHeight, ctl.m_bShowText,  ctl.m_nOverlayItems,
+                    ctl.m_nTextColor,   !ctl.m_strSRC.IsEmpty(), ctl.m_strCameraTitle};
+        }
+        void ResizeWindow(int width, int height) override { ctl.ResizeWindow(width, height, TRUE); }
+        // No stretch mode of the control's own: the context keeps its default.
+        int FixedSizeStretchMode(int, int, int, int) override { return 0; }
         // A client that counted nothing since the last statistics tick.
-        const bool silent = m_pClient && m_pClient->m_nFrames == 0 && m_pClient->m_nBytes == 0;
-        m_overlay.DrawFrameOverlay(pDC->GetSafeHdc(), m_szOverlayText, m_bFrameHasTime ? &overlay : nullptr,
-                                   silent ? CtlText(CT_NO_RESPONSE, m_nLanguage) : nullptr, display.cx, &m_nFontHeight,
-                                   &m_nFontWidth, m_nTextColor);
-    }
-    return STATUS_FRAME_DRAWN;
+        const char* OverlayAddition() override {
+            const bool silent = ctl.m_pClient && ctl.m_pClient->m_nFrames == 0 && ctl.m_pClient->m_nBytes == 0;
+            return silent ? CtlText(CT_NO_RESPONSE, ctl.m_nLanguage) : nullptr;
+        }
+    } reactions(*this);
+    const FrameRoad road{m_recvBuf,       &m_nFrameLength,
+                         &m_lastHeader,   &m_intake,
+                         &m_bOlderServer, &m_frame,
+                         &m_qlxHeader,    &m_decodedHeader,
+                         &m_decompress,   {m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight},
+                         &m_overlay,      m_szOverlayText,
+                         &m_nFontHeight,  &m_nFontWidth};
+    return DecodeAndDrawFrame(pDC->GetSafeHdc(), bUrlImage, road, &reactions);
 }
 
 int CQuelixCtrl::Decompress(DecompressParams* pParams) {

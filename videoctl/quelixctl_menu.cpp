@@ -40,7 +40,7 @@ void CQuelixCtrl::OnQualityLevel(UINT nID) {
 void CQuelixCtrl::OnFocusLevel(UINT nID) { SetFocusLevel(int(nID - ID_CTL_FOCUS_LEVEL0)); }
 
 void CQuelixCtrl::SetFocusLevel(int nLevel) {
-    if (!m_bZoomPresent) {
+    if (!m_frame.zoomPresent) {
         ShowMessage(IDS_CTL_NO_ZOOM);
         return;
     }

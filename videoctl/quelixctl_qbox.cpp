@@ -18,8 +18,8 @@ void CQuelixCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
     const CQboxTracker::Click click = m_qbox.LButtonDown(point);
     if (click == CQboxTracker::Click::Anchored) Stop();  // the picture stays still while the box is drawn
     if (click == CQboxTracker::Click::Finished) {
-        const QboxMapping mapping{m_imgResolution, m_imgExpand, m_bFixedSize, m_nRotation,
-                                  m_rcDisplay.Width(), m_rcDisplay.Height(), m_bPal};
+        const QboxMapping mapping{m_imgResolution, m_imgExpand, m_bFixedSize, m_frame.rotation,
+                                  m_rcDisplay.Width(), m_rcDisplay.Height(), m_frame.pal};
         const RECT box = m_qbox.MapToImage(mapping);
         if (m_pClient) {
             m_pClient->SetQBOXEnable(box);

@@ -28,6 +28,6 @@ BOOL CQuelixCtrl::SaveBitmapImage(LPCSTR lpszPath) {
     return SaveBitmapFrame(lpszPath,
                            {&m_decodedHeader.file, &m_decodedHeader.info, m_decodeBuf + PICTURE_PIXELS_OFFSET,
                             sizeof m_decodeBuf - PICTURE_PIXELS_OFFSET, m_nFrameLength, m_nImageWidth,
-                            m_nImageHeight, m_bPal, m_imgResolution, m_nRotation},
+                            m_nImageHeight, m_frame.pal, m_imgResolution, m_frame.rotation},
                            m_nLanguage);
 }

@@ -39,7 +39,7 @@ void CWinQuelixView::OnQualityLevel(UINT nID) {
 void CWinQuelixView::OnFocusLevel(UINT nID) { SetFocusLevel(int(nID - ID_FOCUS_LEVEL0)); }
 
 void CWinQuelixView::SetFocusLevel(int nLevel) {
-    if (!m_bZoomPresent) {
+    if (!m_frame.zoomPresent) {
         ShowMessage(IDS_NO_ZOOM);
         return;
     }

@@ -135,7 +135,7 @@ void CWinQuelixView::ControlPTZ(int nOperation, int nParam) {
 void CWinQuelixView::ControlPTZ2(int nOperation, int nParam1, int nParam2, int nParam3, int nParam4) {
     if (!m_pClient) return;
     const PtzCheck check = CheckPtzOperation(nOperation);
-    if (!PtzDevicePresent(check, m_bPanTiltPresent, m_bZoomPresent)) {
+    if (!PtzDevicePresent(check, m_frame.panTiltPresent, m_frame.zoomPresent)) {
         ShowMessage(check.need == PtzNeed::kPanTilt ? IDS_NO_PANTILT : IDS_NO_ZOOM);
         return;
     }

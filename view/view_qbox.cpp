@@ -20,8 +20,8 @@ void CWinQuelixView::OnLButtonDown(UINT nFlags, CPoint point) {
         Stop();  // the picture stays still while the box is drawn
         break;
     case CQboxTracker::Click::Finished: {
-        const QboxMapping mapping{m_nResolution, m_nExpand, m_bFixedSize, m_nRotation,
-                                  m_rcWindow.Width(), m_rcWindow.Height(), m_bPal};
+        const QboxMapping mapping{m_nResolution, m_nExpand, m_bFixedSize, m_frame.rotation,
+                                  m_rcWindow.Width(), m_rcWindow.Height(), m_frame.pal};
         const RECT box = m_qbox.MapToImage(mapping);
         if (m_pClient) {
             m_pClient->SetQBOXEnable(box);

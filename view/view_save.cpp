@@ -19,9 +19,9 @@ BOOL CWinQuelixView::SaveCompressedImage(LPCSTR lpszPath) {
 
 BOOL CWinQuelixView::SaveBitmapImage(LPCSTR lpszPath) {
     return SaveBitmapFrame(lpszPath,
-                           {&m_decodedFileHeader, &m_decodedInfo.bmiHeader,
+                           {&m_decodedHeader.file, &m_decodedHeader.info,
                             m_pDecodeBuf ? m_pDecodeBuf + PICTURE_PIXELS_OFFSET : nullptr,
                             m_pDecodeBuf ? size_t(PICTURE_BUFFER_SIZE - PICTURE_PIXELS_OFFSET) : 0, m_nFrameLength,
-                            m_nImageWidth, m_nImageHeight, m_bPal, m_nFrameResolution, m_nRotation},
+                            m_nImageWidth, m_nImageHeight, m_frame.pal, m_frame.resolution, m_frame.rotation},
                            m_nLanguage);
 }

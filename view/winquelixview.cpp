@@ -53,8 +53,8 @@ CWinQuelixView::CWinQuelixView(CQuelixPluginInstance* pInstance)
 
     m_qlxHeader.file = InitialFileHeader();
     m_qlxHeader.info = InitialInfoHeader(FOURCC_ADV1);
-    m_decodedFileHeader = InitialFileHeader();
-    m_decodedInfo.bmiHeader = InitialInfoHeader(BI_RGB);
+    m_decodedHeader.file = InitialFileHeader();
+    m_decodedHeader.info = InitialInfoHeader(BI_RGB);
 
     m_pDecodeBuf = static_cast<BYTE*>(NPN_MemAlloc(PICTURE_BUFFER_SIZE));
     m_pScratchBuf = static_cast<BYTE*>(NPN_MemAlloc(PICTURE_BUFFER_SIZE));

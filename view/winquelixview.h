@@ -11,7 +11,7 @@
 #include "pluginbase.h"
 #include "quelixnet/quelixclient.h"
 #include "quelixnet/quelixmsg.h"
-#include "view/common/frame_info.h"
+#include "view/common/frame_road.h"
 #include "view/common/frame_status.h"
 #include "view/common/overlay_text.h"
 #include "view/common/qbox_tracker.h"
@@ -122,10 +122,7 @@ public:
     CEncKeyDlgJp* m_pEncKeyDlgJp = nullptr;
     int m_bJapanese = 0;
     int m_bPinDlgOpened = 0;
-    int m_bEncrypted = 0;
-    int m_bZoomPresent = 1;
-    int m_bPanTiltPresent = 1;
-    int m_bPal = 0;
+    FrameState m_frame;  // the flags and time of the last frame whose flags were read
     CBitmap* m_pOffscreen = nullptr;
     CQuelixClient* m_pClient = nullptr;
     CString m_strCamHost;
@@ -146,8 +143,7 @@ public:
     UINT_PTR m_nSingleShotTimer = 0;
     CQuelixPluginInstance* m_pPluginInstance;
     QlxFileHeader m_qlxHeader{};  // the compressed frame's headers
-    BITMAPFILEHEADER m_decodedFileHeader{};
-    BITMAPINFO m_decodedInfo{};
+    DecodedHeader m_decodedHeader{};
     BYTE* m_pDecodeBuf = nullptr;
     BYTE* m_pScratchBuf = nullptr;
     BYTE m_recvBuf[MAX_RECV_SIZE];
@@ -157,7 +153,6 @@ public:
     int m_nImageHeight = 243;
     int m_nLastWinWidth = 0;
     int m_nLastWinHeight = 0;
-    int m_nRotation = 0;
     int m_nShowTextAttr = 0;
     int m_nFixedWidthAttr = 0;
     int m_nFixedHeightAttr = 0;
@@ -192,24 +187,10 @@ public:
     char m_szLanguage[9] = {};
     int m_nLanguage = 0;
 
-    // Per frame, read by the overlay.
-    int m_bFrameHasTime = 0;
-    int32_t m_nFrameTime = 0;
-    int m_nFrameMilliseconds = 0;
-    int m_nChannel = 0;
-    int m_nFrameResolution = 0;
-
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Live and stored-frame halves of the painter, up to the decode.
-    int ReadLiveFrame();
-    int ReadStoredFrame();
-    // The accepted frame's flags, and its time when it has a VitcInfo block.
-    void KeepFrameInfo(const FrameFlags& frame, const VitcInfo* pVitc);
-    // The decode and the drawing of a frame whose DecompressParams are filled.
-    int DecodeFrame(HDC hdc);
     // Shows string resource nID + language index in a box with an OK button.
     void ShowMessage(UINT nID);
     void StatusLine(LPCSTR lpszText);

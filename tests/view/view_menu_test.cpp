@@ -148,7 +148,7 @@ TEST_F(ViewMenuTest, AnOlderServerTurnsTheOverlayOffOnItsFirstParameters) {
 
 TEST_F(ViewMenuTest, FocusWithoutZoomShowsTheZoomTextAndSendsNothing) {
     CreateView();
-    view_->m_bZoomPresent = 0;
+    view_->m_frame.zoomPresent = 0;
     view_->SetFocusLevel(4);  // without a client too
     StartServer([](camserver::Settings& s) { s.noZoom = true; });
     ConnectView();

@@ -58,8 +58,8 @@ TEST_F(ViewTest, ControlPtz2ChecksDevicesAndSubstitutesTheFocusLevel) {
     CreateView();
     StartServer([](camserver::Settings& s) { s.noPanTilt = true; });
     ConnectView();
-    EXPECT_EQ(view_->m_bPanTiltPresent, 0);
-    EXPECT_EQ(view_->m_bZoomPresent, 1);
+    EXPECT_EQ(view_->m_frame.panTiltPresent, 0);
+    EXPECT_EQ(view_->m_frame.zoomPresent, 1);
 
     view_->ControlPTZ2(2, 1, 2, 3, 4);
     std::vector<qplatform::ShownItem> boxes = MessageBoxes();

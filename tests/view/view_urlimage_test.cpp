@@ -86,6 +86,20 @@ TEST_F(ViewUrlImageTest, StreamedImagesAreShownLikeFramesAndPulledAgain) {
     EXPECT_EQ(browser_.calls.back().find("\"http://camera/still.qlx\" null") != std::string::npos, true);
 }
 
+// An image whose header gives it fewer data bytes than its own VitcInfo block goes
+// to the decoder with that size, which refuses it: the error is reported and counted.
+TEST_F(ViewUrlImageTest, AnImageShorterThanItsVitcInfoIsADecodeError) {
+    CreateView(kSrcPage);
+    std::vector<uint8_t> image = StoredFrame();
+    ASSERT_GT(image.size(), size_t(QLX_HEADER_SIZE + VITC_INFO_SIZE));
+    const DWORD declared = VITC_INFO_SIZE - 8;
+    std::memcpy(image.data() + offsetof(QlxFileHeader, info.biSizeImage), &declared, sizeof declared);
+    view_->ShowBmpFrame(image.data(), int(image.size()), 0);
+    testing_peer::PumpBriefly(20);
+    EXPECT_EQ(view_->m_nDecodeErrors, 1);
+    EXPECT_TRUE(HasStatus("Image Decompression Error : 2"));
+}
+
 TEST_F(ViewUrlImageTest, ImagesOfTheReceiveBufferSizeOrMoreAreDropped) {
     CreateView(kSrcPage);
     std::vector<uint8_t> image(131072, 0);

@@ -24,6 +24,15 @@ FrameFlags ReadFrameFlags(uint8_t imageFlags, uint8_t imageFlags2) {
     return f;
 }
 
+void FrameState::Keep(const FrameFlags& flags, const VitcInfo* vitc) {
+    static_cast<FrameFlags&>(*this) = flags;
+    hasTime = vitc != nullptr;
+    if (vitc) {
+        time = vitc->nTime;
+        milliseconds = vitc->nMilliseconds;
+    }
+}
+
 BITMAPFILEHEADER InitialFileHeader() {
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;  // "BM"

@@ -25,6 +25,17 @@ struct FrameFlags {
 };
 FrameFlags ReadFrameFlags(uint8_t imageFlags, uint8_t imageFlags2);
 
+// What a video window keeps of the last frame whose flags it read: the flags, and
+// the time stamp of a frame with a VitcInfo block. Read by the overlay, the camera
+// commands, the context menu, the quality box and saving.
+struct FrameState : FrameFlags {
+    int hasTime = 0;
+    int32_t time = 0;
+    int milliseconds = 0;
+    // A frame without VitcInfo has no time stamp; the last one's values stay.
+    void Keep(const FrameFlags& flags, const VitcInfo* vitc);
+};
+
 // The 62-byte header of a stored compressed frame: a bitmap file header and a
 // 48-byte info block (the 40-byte info header and 8 bytes more) whose
 // compression is ADV1; the frame's bytes follow.

@@ -3,7 +3,7 @@
 #include "view/common/frame_status.h"
 
 int TakeLiveResponse(const ResMsg& msg, uint8_t* body, int n, ConnectionIntake* intake, int* olderServer,
-                     LiveResponseReactions* reactions, QlxFileHeader* qlxHeader) {
+                     LiveResponseReactions* reactions, FrameState* frame, QlxFileHeader* qlxHeader) {
     const ResMsgHeader& header = msg.header;
     if (!intake->versionAccepted) {
         const VersionCheck check = CheckServerVersion(VersionByte(header.nMajorVersion, header.nMinorVersion));
@@ -51,7 +51,7 @@ int TakeLiveResponse(const ResMsg& msg, uint8_t* body, int n, ConnectionIntake* 
         reactions->FrameRefused(STATUS_BAD_RESOLUTION);
         return STATUS_BAD_RESOLUTION;
     }
-    reactions->KeepFrame(live.frame, live.hasVitc ? &live.vitc : nullptr);
+    frame->Keep(live.frame, live.hasVitc ? &live.vitc : nullptr);
     if (!live.hasVitc && !(live.flags & IMG_VALID)) {
         reactions->FrameRefused(STATUS_BAD_VITC);
         return STATUS_BAD_VITC;

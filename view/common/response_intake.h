@@ -29,8 +29,6 @@ public:
     virtual void ShowNoVideoRight() = 0;
     virtual void ShowNoPtzRight() = 0;
     virtual void TakeParameters(const ResMsg& msg) = 0;
-    // A frame's flags, also of a frame refused for its VITC information.
-    virtual void KeepFrame(const FrameFlags& frame, const VitcInfo* vitc) = 0;
     // STATUS_BAD_RESOLUTION or STATUS_BAD_VITC of a frame.
     virtual void FrameRefused(int status) { (void)status; }
 
@@ -42,10 +40,11 @@ protected:
 inline constexpr int RESPONSE_DECODE_FRAME = 1000;
 
 // Acts on a response read from the client (body of n bytes): a STATUS_ result,
-// or RESPONSE_DECODE_FRAME with the frame's header written to qlxHeader.
+// or RESPONSE_DECODE_FRAME with the frame's header written to qlxHeader. A frame's
+// flags go to frame, also those of a frame refused for its VITC information.
 // olderServer is set by the first accepted version other than 1.2.
 int TakeLiveResponse(const ResMsg& msg, uint8_t* body, int n, ConnectionIntake* intake, int* olderServer,
-                     LiveResponseReactions* reactions, QlxFileHeader* qlxHeader);
+                     LiveResponseReactions* reactions, FrameState* frame, QlxFileHeader* qlxHeader);
 
 // The status a stored or URL image announces in bfReserved2, or STATUS_NONE for
 // an image to decode.
