@@ -42,6 +42,8 @@ private:
     void Run(Layer& layer);
 
     bool OtherThread() const { return GetCurrentThreadId() != thread_; }
+    // Forgets the modeless dialogs whose windows are gone.
+    void DropClosedDialogs();
 
     HWND top_;
     Presenter& presenter_;
