@@ -15,12 +15,8 @@ namespace {
 const char kEmbedIndex[] = "\xff" "embed";
 const char kMethodName[] = "\xff" "method";
 
-// Room for an error text that outlives the C++ objects of a call, since raising
-// a script error leaves the C function without running destructors.
-char g_error[512];
-
-// Does the call; false with g_error filled.
-bool CallJava(duk_context* ctx, Browser* b, int* pushed) {
+// Does the call; false with the error's text.
+bool CallJava(duk_context* ctx, Browser* b, int* pushed, std::string* failure) {
     *pushed = 0;
     duk_push_this(ctx);
     duk_get_prop_string(ctx, -1, kEmbedIndex);
@@ -32,21 +28,22 @@ bool CallJava(duk_context* ctx, Browser* b, int* pushed) {
     duk_pop_2(ctx);
     const auto& embeds = b->Embeds();
     if (index < 0 || size_t(index) >= embeds.size() || !embeds[size_t(index)]->javaObject) {
-        std::snprintf(g_error, sizeof g_error, "%s: the plug-in object is not there", method.c_str());
+        *failure = method + ": the plug-in object is not there";
         return false;
     }
+    // An argument whose toString throws ends the call here, with that error.
     std::vector<std::optional<std::string>> args;
     for (duk_idx_t i = 0, n = duk_get_top(ctx); i < n; ++i) {
         if (duk_is_null(ctx, i))
             args.emplace_back(std::nullopt);
         else
-            args.emplace_back(duk_safe_to_string(ctx, i));
+            args.emplace_back(host::ScriptText(ctx, i));
     }
     JRIValue result{};
     char type = 'V';
     std::string error;
     if (!b->Java().CallFromScript(embeds[size_t(index)]->javaObject, method, args, &result, &type, &error)) {
-        std::snprintf(g_error, sizeof g_error, "%s: %s", method.c_str(), error.c_str());
+        *failure = method + ": " + error;
         return false;
     }
     switch (type) {
@@ -77,16 +74,17 @@ Browser* BrowserOf(duk_context* ctx) {
 
 duk_ret_t JavaMethod(duk_context* ctx) {
     int pushed = 0;
-    if (!CallJava(ctx, BrowserOf(ctx), &pushed)) return host::ThrowScriptError(ctx, DUK_ERR_ERROR, g_error);
+    std::string failure;
+    if (!CallJava(ctx, BrowserOf(ctx), &pushed, &failure)) host::ThrowScriptError(ctx, DUK_ERR_ERROR, failure);
     return pushed;
 }
 
 duk_ret_t GetElementById(duk_context* ctx) {
-    const char* id = duk_safe_to_string(ctx, 0);
+    std::string id = host::ScriptText(ctx, 0);
     duk_push_global_object(ctx);
     duk_get_prop_string(ctx, -1, "document");
     duk_get_prop_string(ctx, -1, "\xff" "ids");
-    duk_get_prop_string(ctx, -1, id);
+    duk_get_prop_lstring(ctx, -1, id.data(), id.size());
     if (duk_is_undefined(ctx, -1)) duk_push_null(ctx);
     return 1;
 }
@@ -148,15 +146,12 @@ void Browser::BindScripts() {
 bool Browser::DeliverKey(int key) {
     if (!scripts_) return false;
     duk_context* ctx = scripts_->Context();
-    duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, "document");
-    duk_get_prop_string(ctx, -1, "onkeydown");
+    // The page may have made onkeydown (or document) a getter that throws.
+    if (!scripts_->GetGlobal({"document", "onkeydown"}, "onkeydown")) return true;
     if (!duk_is_function(ctx, -1)) {
-        duk_pop_3(ctx);
+        duk_pop(ctx);
         return false;
     }
-    duk_remove(ctx, -2);
-    duk_remove(ctx, -2);
     static const char* const kNames[] = {"", "ArrowLeft", "ArrowUp", "ArrowRight", "ArrowDown"};
     duk_push_object(ctx);
     if (key < 0 && key >= -4) {

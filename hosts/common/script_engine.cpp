@@ -23,9 +23,63 @@ std::map<HWND, host::ScriptEngine*>& TimerWindows() {
     return windows;
 }
 
-void Fatal(void*, const char* msg) {
-    std::fprintf(stderr, "script engine: fatal error: %s\n", msg ? msg : "(none)");
-    std::abort();
+// The engine cannot go on: what the page printed so far is kept, and the host
+// stops with a message rather than a core dump.
+[[noreturn]] void Fatal(void*, const char* msg) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "script engine: cannot go on (%s); the host stops\n", msg ? msg : "no reason given");
+    std::fflush(stderr);
+    std::_Exit(host::kScriptEngineFailed);
+}
+
+// An error's file and line, read where a getter of theirs may throw. Stack: the error.
+struct Place {
+    std::string file;
+    long line = 0;
+};
+duk_ret_t ReadPlace(duk_context* ctx, void* udata) {
+    auto* place = static_cast<Place*>(udata);
+    if (!duk_is_error(ctx, -1)) return 0;
+    duk_get_prop_string(ctx, -1, "fileName");
+    if (duk_is_string(ctx, -1)) place->file = duk_get_string(ctx, -1);
+    duk_pop(ctx);
+    duk_get_prop_string(ctx, -1, "lineNumber");
+    if (duk_is_number(ctx, -1)) place->line = long(duk_get_number(ctx, -1));
+    duk_pop(ctx);
+    return 0;
+}
+
+// The innermost script activation with a line. Stack: nothing.
+duk_ret_t ReadCurrentPlace(duk_context* ctx, void* udata) {
+    auto* place = static_cast<Place*>(udata);
+    for (duk_int_t level = -1; level >= -64; --level) {
+        duk_inspect_callstack_entry(ctx, level);
+        if (duk_is_undefined(ctx, -1)) return 0;
+        duk_get_prop_string(ctx, -1, "lineNumber");
+        long line = long(duk_get_number_default(ctx, -1, 0));
+        duk_pop(ctx);
+        if (line > 0) {
+            duk_get_prop_string(ctx, -1, "function");
+            duk_get_prop_string(ctx, -1, "fileName");
+            if (duk_is_string(ctx, -1)) place->file = duk_get_string(ctx, -1);
+            place->line = line;
+            return 0;
+        }
+        duk_pop(ctx);
+    }
+    return 0;
+}
+
+// One step of a global path: the object at -1 is replaced by its property.
+duk_ret_t ReadProperty(duk_context* ctx, void* udata) {
+    const auto* name = static_cast<const std::string*>(udata);
+    if (!duk_is_object(ctx, -1)) {
+        duk_pop(ctx);
+        duk_push_undefined(ctx);
+        return 1;
+    }
+    duk_get_prop_lstring(ctx, -1, name->data(), name->size());
+    return 1;
 }
 
 }  // namespace
@@ -37,10 +91,20 @@ extern "C" int quelix_duk_exec_timeout(void* udata) {
 
 namespace host {
 
-duk_ret_t ThrowScriptError(duk_context* ctx, duk_errcode_t code, const char* message) {
+void ThrowScriptError(duk_context* ctx, duk_errcode_t code, const std::string& message) {
     // No C file and line: Duktape then blames the innermost script function.
-    duk_error_raw(ctx, code, nullptr, 0, "%s", message);
-    return 0;
+    duk_push_error_object_raw(ctx, code, nullptr, 0, "%s", message.c_str());
+    duk_throw(ctx);
+    __builtin_unreachable();
+}
+
+std::string ScriptText(duk_context* ctx, duk_idx_t index) {
+    duk_dup(ctx, index);
+    duk_size_t n = 0;
+    const char* s = duk_to_lstring(ctx, -1, &n);
+    std::string text(s, n);
+    duk_pop(ctx);
+    return text;
 }
 
 ScriptEngine::ScriptEngine(ScriptOptions options) : options_(std::move(options)) {
@@ -102,8 +166,14 @@ bool ScriptEngine::Overrun() const {
     return depth_ > 0 && SteadyMs() > deadline_;
 }
 
-void ScriptEngine::Enter() {
+bool ScriptEngine::Enter(const std::string& where) {
+    if (depth_ >= kMaxNesting) {
+        ReportMessage(CurrentPlace(where) + ": scripts run inside one another more than " + std::to_string(kMaxNesting) +
+                      " deep; this one is refused");
+        return false;
+    }
     if (depth_++ == 0) deadline_ = SteadyMs() + options_.runawayMs;
+    return true;
 }
 
 void ScriptEngine::Leave() { --depth_; }
@@ -121,7 +191,10 @@ bool ScriptEngine::Run(const std::string& code, const std::string& file, int lin
 }
 
 bool ScriptEngine::Call(int nargs, const std::string& where) {
-    Enter();
+    if (!Enter(where)) {
+        duk_pop_n(ctx_, nargs + 1);
+        return false;
+    }
     bool ok = duk_pcall(ctx_, nargs) == DUK_EXEC_SUCCESS;
     Leave();
     if (!ok) {
@@ -132,21 +205,46 @@ bool ScriptEngine::Call(int nargs, const std::string& where) {
     return true;
 }
 
-void ScriptEngine::ReportError(const std::string& where) {
-    std::string file = where;
-    long line = 0;
-    if (duk_is_error(ctx_, -1)) {
-        if (duk_get_prop_string(ctx_, -1, "fileName") && duk_is_string(ctx_, -1)) file = duk_get_string(ctx_, -1);
-        duk_pop(ctx_);
-        if (duk_get_prop_string(ctx_, -1, "lineNumber")) line = long(duk_to_number(ctx_, -1));
-        duk_pop(ctx_);
+bool ScriptEngine::GetGlobal(const std::vector<std::string>& path, const std::string& where) {
+    duk_push_global_object(ctx_);
+    for (const std::string& name : path) {
+        if (!Enter(where)) {
+            duk_pop(ctx_);
+            return false;
+        }
+        bool ok = duk_safe_call(ctx_, ReadProperty, const_cast<std::string*>(&name), 1, 1) == DUK_EXEC_SUCCESS;
+        Leave();
+        if (!ok) {
+            ReportError(where);
+            return false;
+        }
     }
-    std::string text = file;
-    if (line > 0) text += ":" + std::to_string(line);
+    return true;
+}
+
+void ScriptEngine::ReportError(const std::string& where) {
+    Place place{where, 0};
+    duk_dup_top(ctx_);
+    // A throwing getter leaves the place as far as it was read.
+    if (duk_safe_call(ctx_, ReadPlace, &place, 1, 1) != DUK_EXEC_SUCCESS) place.file = where;
+    duk_pop(ctx_);
+    if (place.file.empty()) place.file = where;
+    std::string text = place.file;
+    if (place.line > 0) text += ":" + std::to_string(place.line);
     text += ": ";
     text += duk_safe_to_string(ctx_, -1);
     duk_pop(ctx_);
     ReportMessage(text);
+}
+
+std::string ScriptEngine::CurrentPlace(const std::string& otherwise) {
+    Place place;
+    if (duk_safe_call(ctx_, ReadCurrentPlace, &place, 0, 1) == DUK_EXEC_SUCCESS && place.line > 0 && !place.file.empty()) {
+        duk_pop(ctx_);
+        return place.file + ":" + std::to_string(place.line);
+    }
+    duk_pop(ctx_);
+    return otherwise;
 }
 
 void ScriptEngine::ReportMessage(const std::string& text) {
@@ -162,12 +260,12 @@ duk_ret_t ScriptEngine::SetTimeout(duk_context* ctx) { return From(ctx)->AddTime
 duk_ret_t ScriptEngine::SetInterval(duk_context* ctx) { return From(ctx)->AddTimer(ctx, true); }
 
 duk_ret_t ScriptEngine::AddTimer(duk_context* ctx, bool repeat) {
-    if (!duk_is_function(ctx, 0) && !duk_is_string(ctx, 0)) return ThrowScriptError(ctx, DUK_ERR_TYPE_ERROR, "timer handler must be a function or a text");
+    if (!duk_is_function(ctx, 0) && !duk_is_string(ctx, 0)) ThrowScriptError(ctx, DUK_ERR_TYPE_ERROR, "timer handler must be a function or a text");
     double delay = duk_get_top(ctx) > 1 ? duk_to_number(ctx, 1) : 0;
     if (!(delay >= 1)) delay = 1;  // NaN and negatives too
     if (delay > 0x7fffffff) delay = 0x7fffffff;
     UINT_PTR id = nextTimer_++;
-    if (!SetTimer(timerWindow_, id, UINT(delay), nullptr)) return ThrowScriptError(ctx, DUK_ERR_ERROR, "no timer available");
+    if (!SetTimer(timerWindow_, id, UINT(delay), nullptr)) ThrowScriptError(ctx, DUK_ERR_ERROR, "no timer available");
     timers_[id] = Timer{repeat};
     duk_push_global_stash(ctx);
     duk_get_prop_string(ctx, -1, kTimersKey);
@@ -232,7 +330,7 @@ LRESULT ScriptEngine::TimerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 duk_ret_t ScriptEngine::Alert(duk_context* ctx) {
     ScriptEngine* self = From(ctx);
-    std::string text = duk_get_top(ctx) > 0 ? duk_safe_to_string(ctx, 0) : "";
+    std::string text = duk_get_top(ctx) > 0 ? ScriptText(ctx, 0) : "";
     MessageBoxA(self->options_.owner, text.c_str(), self->options_.alertCaption.c_str(), MB_OK);
     return 0;
 }
@@ -242,7 +340,7 @@ duk_ret_t ScriptEngine::ConsoleLog(duk_context* ctx) {
     std::string line;
     for (duk_idx_t i = 0, n = duk_get_top(ctx); i < n; ++i) {
         if (i) line += ' ';
-        line += duk_safe_to_string(ctx, i);
+        line += ScriptText(ctx, i);
     }
     if (self->options_.console)
         self->options_.console(line);

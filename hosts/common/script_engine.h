@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "duktape.h"
 #include "win/win.h"
@@ -26,10 +27,17 @@ struct ScriptOptions {
     uint32_t runawayMs = 10000;
 };
 
+// The exit status of a host whose script engine failed beyond recovery.
+constexpr int kScriptEngineFailed = 4;
+
 // Raises a script error from a C function, blamed on the script line that called
-// it. It does not return (it unwinds like longjmp, so no C++ object with a
-// destructor may be alive in the calling frame).
-duk_ret_t ThrowScriptError(duk_context* ctx, duk_errcode_t code, const char* message);
+// it (the engine's errors are C++ exceptions: the calling frame's objects are
+// destroyed as it unwinds). It does not return.
+[[noreturn]] void ThrowScriptError(duk_context* ctx, duk_errcode_t code, const std::string& message);
+
+// A script value as text for a host call: its toString runs as it would in the
+// page, and when that throws, the error goes on to the calling script.
+std::string ScriptText(duk_context* ctx, duk_idx_t index);
 
 class ScriptEngine {
 public:
@@ -51,6 +59,15 @@ public:
     // False when it threw (the error is reported, naming `where`).
     bool Call(int nargs, const std::string& where);
 
+    // Pushes the value at `path` from the global object (undefined where a step is
+    // no object), each step read in a protected call: a getter may throw. False
+    // when one did (the error is reported, naming `where`; nothing is pushed).
+    bool GetGlobal(const std::vector<std::string>& path, const std::string& where);
+
+    // How deep script runs may nest (a script calling into a module that runs
+    // script again): a run beyond it is refused as a script error.
+    static constexpr int kMaxNesting = 64;
+
     // Timers not yet fired or cleared.
     size_t PendingTimers() const { return timers_.size(); }
     // Errors reported so far.
@@ -60,6 +77,9 @@ public:
     void ReportError(const std::string& where);
     // Reports a host-side message as a script error.
     void ReportMessage(const std::string& text);
+    // "FILE:LINE" of the script line running now (the innermost with a line), or
+    // `otherwise` when no script runs.
+    std::string CurrentPlace(const std::string& otherwise);
 
 private:
     struct Timer {
@@ -75,7 +95,8 @@ private:
     duk_ret_t AddTimer(duk_context* ctx, bool repeat);
     void FireTimer(UINT_PTR id);
     bool Overrun() const;
-    void Enter();
+    // False when runs nest too deep (reported, naming `where`).
+    bool Enter(const std::string& where);
     void Leave();
 
     ScriptOptions options_;

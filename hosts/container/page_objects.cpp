@@ -29,9 +29,7 @@ Value Take(duk_context* ctx, duk_idx_t i) {
         v.boolean = duk_get_boolean(ctx, i);
     } else if (!duk_is_undefined(ctx, i) && !duk_is_null(ctx, i)) {
         v.kind = Value::Text;
-        duk_size_t n = 0;
-        const char* s = duk_safe_to_lstring(ctx, i, &n);
-        v.text.assign(s, n);
+        v.text = host::ScriptText(ctx, i);  // a throwing toString refuses the call
     }
     return v;
 }
@@ -43,8 +41,8 @@ HostedControl* ControlOf(duk_context* ctx, duk_idx_t obj) {
     return c;
 }
 
-// Duktape throws by longjmp: the C++ work runs in functions of its own that have
-// returned (and destroyed their strings) before an error is thrown.
+// The C++ work runs in functions of its own and the error is raised after, blamed
+// on the page's line that made the call.
 void CopyMessage(const std::string& text, char* out, size_t size) {
     snprintf(out, size, "%s", text.c_str());
 }
@@ -70,7 +68,7 @@ bool CallMemberImpl(duk_context* ctx, char* msg, size_t size) {
 
 duk_ret_t CallMember(duk_context* ctx) {
     char msg[512];
-    if (!CallMemberImpl(ctx, msg, sizeof msg)) return duk_error(ctx, DUK_ERR_ERROR, "%s", msg);
+    if (!CallMemberImpl(ctx, msg, sizeof msg)) host::ThrowScriptError(ctx, DUK_ERR_ERROR, msg);
     return 1;
 }
 
@@ -105,7 +103,7 @@ int ProxyGetImpl(duk_context* ctx, char* msg, size_t size) {
 duk_ret_t ProxyGet(duk_context* ctx) {
     char msg[512];
     int r = ProxyGetImpl(ctx, msg, sizeof msg);
-    if (r < 0) return duk_error(ctx, DUK_ERR_ERROR, "%s", msg);
+    if (r < 0) host::ThrowScriptError(ctx, DUK_ERR_ERROR, msg);
     return r;
 }
 
@@ -126,7 +124,7 @@ bool ProxySetImpl(duk_context* ctx, char* msg, size_t size) {
 
 duk_ret_t ProxySet(duk_context* ctx) {
     char msg[512];
-    if (!ProxySetImpl(ctx, msg, sizeof msg)) return duk_error(ctx, DUK_ERR_ERROR, "%s", msg);
+    if (!ProxySetImpl(ctx, msg, sizeof msg)) host::ThrowScriptError(ctx, DUK_ERR_ERROR, msg);
     duk_push_true(ctx);
     return 1;
 }
@@ -188,22 +186,18 @@ bool PageObjects::AddHandler(const std::string& id, const std::string& event, co
 
 void PageObjects::Fire(const std::string& id, const std::string& event, const std::vector<Value>& args) {
     duk_context* ctx = engine_->Context();
-    auto call = [&](const std::string& where) {
+    // Each handler is looked up in a protected read: the page may have put getters there.
+    auto call = [&](const std::vector<std::string>& path, const std::string& where) {
+        if (!engine_->GetGlobal(path, where)) return;
+        if (!duk_is_function(ctx, -1)) {
+            duk_pop(ctx);
+            return;
+        }
         for (const Value& v : args) Push(ctx, v);
         engine_->Call((int)args.size(), where);
     };
-    duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, kHandlers);
-    if (duk_is_object(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, (id + "." + event).c_str());
-        if (duk_is_function(ctx, -1)) call(id + " " + event);
-        else duk_pop(ctx);
-    }
-    duk_pop(ctx);
-    duk_get_prop_string(ctx, -1, (id + "_" + event).c_str());
-    if (duk_is_function(ctx, -1)) call(id + "_" + event);
-    else duk_pop(ctx);
-    duk_pop(ctx);
+    call({kHandlers, id + "." + event}, id + " " + event);
+    call({id + "_" + event}, id + "_" + event);
 }
 
 }  // namespace container

@@ -107,6 +107,40 @@ TEST_F(BrowserHostTest, ScriptsReachTheNativesWithStringArgumentsAndErrorsNameTh
     EXPECT_NE(reports[0].find("Say"), std::string::npos) << reports[0];
 }
 
+// Errors whose fileName and lineNumber throw, an argument whose toString throws and
+// an onkeydown getter that throws: each a script error, and the host goes on.
+TEST_F(BrowserHostTest, ScriptsThatThrowFromTheirOwnGettersAreReportedAndTheHostGoesOn) {
+    Open("<embed type=application/x-quelix name=one width=10 height=10>\n"
+         "<script>\n"
+         "function Bad() { var e = new Error('bad');\n"
+         "  Object.defineProperty(e, 'fileName', {get: function () { throw e; }});\n"
+         "  Object.defineProperty(e, 'lineNumber', {get: function () { throw 2; }});\n"
+         "  return e; }\n"
+         "var evil = { toString: function () { throw new Error('no text'); } };\n"
+         "setTimeout(function () { throw Bad(); }, 1);\n"
+         "document.one.Say('before', '');\n"
+         "document.one.Say(evil, 'x');\n"
+         "</script>\n"
+         "<script>document.one.Say('next', ''); throw Bad();</script>\n"
+         "<script>Object.defineProperty(document, 'onkeydown', {get: function () { throw new Error('no key'); }});\n"
+         "document.one.Say('last', '');</script>\n");
+    EXPECT_TRUE(Saw("say before "));
+    EXPECT_TRUE(Saw("say next "));
+    EXPECT_TRUE(Saw("say last "));
+    EXPECT_FALSE(SawPrefix("say Error"));  // the failed toString's text is no argument
+    EXPECT_FALSE(SawPrefix("say x"));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("page.html:7: Error: no text"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("page.html: Error: bad"), std::string::npos) << reports[1];
+    EXPECT_TRUE(b->DeliverKey('a'));
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_NE(reports[2].find("page.html:13: Error: no key"), std::string::npos) << reports[2];
+    ASSERT_TRUE(WaitFor([&] { return reports.size() == 4; }));
+    EXPECT_NE(reports[3].find("timer: Error: bad"), std::string::npos) << reports[3];
+    b->RunScript("document.one.Say('alive', '');", "t");
+    EXPECT_TRUE(Saw("say alive "));
+}
+
 TEST_F(BrowserHostTest, ANativeOnAnObjectWithoutAPeerDoesNothing) {
     Open("<embed type=application/x-quelix name=one width=10 height=10>");
     JRIEnv* env = b->Java().Env();

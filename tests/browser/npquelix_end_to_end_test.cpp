@@ -203,6 +203,25 @@ TEST_F(NPQuelixEndToEnd, SaveImageAnswersTrueWithAViewAndNativesWithoutAPeerDoNo
     env->calls->SetFieldInt(env, obj, peer, saved);
 }
 
+TEST_F(NPQuelixEndToEnd, ScriptsRunningInsideOneAnotherStopAtALimitAndNothingIsLeftBehind) {
+    Open(CamPage() +
+         "<script>\n"
+         "var depth = 0;\n"
+         "function dive() { ++depth; document.cam.EvalWindowJSObject('dive()'); }\n"
+         "dive();\n"
+         "var after = 1;\n"
+         "</script>\n");
+    EXPECT_EQ(Global("depth"), host::ScriptEngine::kMaxNesting);
+    EXPECT_EQ(Global("after"), 1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("page.html:4: scripts run inside one another more than 64 deep"), std::string::npos)
+        << reports[0];
+    b->Close();
+    EXPECT_EQ(b->LiveBlocks(), 0u);
+    EXPECT_EQ(b->Java().GlobalReferences(), 0);
+    EXPECT_EQ(b->Java().LiveObjects(), 0u);
+}
+
 TEST_F(NPQuelixEndToEnd, TheCompiledClassAndTheRegistrationAgreeNativeForNative) {
     Open(CamPage());
     // The version data a browser registers the module by.

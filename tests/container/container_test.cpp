@@ -128,4 +128,41 @@ TEST_F(ContainerTest, RefusedSizeRequestsAndScriptErrorsKeepThePageRunning) {
     EXPECT_TRUE(Has(r.err, "DISP_E_TYPEMISMATCH")) << r.err;
 }
 
+// Errors whose fileName and lineNumber throw (at the top and in a timer), an argument
+// whose toString throws and an event handler behind a throwing getter: each a script
+// error naming the page's line, what the page printed is kept, and the host exits 0.
+TEST_F(ContainerTest, PageScriptsThatThrowFromTheirOwnGettersCannotTakeTheHostDown) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string page = Page(
+        "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\">"
+        "</object>\n"
+        "<script>\n"
+        "console.log('first');\n"
+        "function Bad() { var e = new Error('bad');\n"
+        "  Object.defineProperty(e, 'fileName', {get: function () { throw e; }});\n"
+        "  Object.defineProperty(e, 'lineNumber', {get: function () { throw 2; }});\n"
+        "  return e; }\n"
+        "var evil = { toString: function () { throw new Error('no text'); } };\n"
+        "setTimeout(function () { console.log('timer'); throw Bad(); }, 1);\n"
+        "</script>\n"
+        "<script>T.Level = evil;</script>\n"
+        "<script>T.Connect('127.0.0.1', 40000);</script>\n"
+        "<script>Object.defineProperty(this, 'T_onConnect', {get: function () { throw new Error('no handler'); }});\n"
+        "console.log('connect ' + T.Connect('127.0.0.1', 8839));</script>\n"
+        "<script>throw Bad();</script>\n"
+        "<script>console.log('second');</script>\n");
+    Outcome r = Container("--seconds 0.3 --headless " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"first", "connect true", "second", "timer"})
+        EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_TRUE(Has(r.err, "page.html:8: Error: no text")) << r.err;
+    EXPECT_TRUE(Has(r.err, "page.html:12: ")) << r.err;  // DISP_E_OVERFLOW, blamed on the page
+    EXPECT_TRUE(Has(r.err, "DISP_E_OVERFLOW")) << r.err;
+    EXPECT_FALSE(Has(r.err, ".cpp")) << r.err;
+    EXPECT_TRUE(Has(r.err, "page.html:13: Error: no handler")) << r.err;
+    EXPECT_TRUE(Has(r.err, "page.html: Error: bad")) << r.err;
+    EXPECT_TRUE(Has(r.err, "timer: Error: bad")) << r.err;
+    EXPECT_FALSE(Has(r.err, "fatal")) << r.err;
+}
+
 }  // namespace
