@@ -1,5 +1,6 @@
 #include "quelixnet/quelixclient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@ IMPLEMENT_DYNCREATE(CQuelixClient, CWnd)
 
 BEGIN_MESSAGE_MAP(CQuelixClient, CWnd)
 ON_MESSAGE(WM_CLIENT_SOCKET, OnSocketEvent)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 int32_t CQuelixClient::s_nLastVCBegin = 0;
@@ -36,6 +38,7 @@ void ShowHostFailure(LPCSTR host) {
 CQuelixClient::CQuelixClient() { m_dwLastTick = GetTickCount(); }
 
 CQuelixClient::~CQuelixClient() {
+    if (m_nReconnectTimer && m_hWnd) KillTimer(m_nReconnectTimer);
     if (m_bConnected) Disconnect();
     CloseSocket();  // one still connecting
     delete m_pStreamBuf;
@@ -107,7 +110,12 @@ BOOL CQuelixClient::Connect(LPCSTR lpszHost, int nPort) {
         }
     }
     if (nPort != 0) m_nPort = nPort;
+    if (m_nReconnectTimer) {
+        KillTimer(m_nReconnectTimer);
+        m_nReconnectTimer = 0;
+    }
 
+    m_bResponseSeen = FALSE;
     m_nReqFrames = 0;
     m_nRecvMsgs = 0;
     m_dwLastRecvTick = GetTickCount();
@@ -181,7 +189,7 @@ LRESULT CQuelixClient::OnSocketEvent(WPARAM wParam, LPARAM lParam) {
         if (nError != 0) {
             WriteLog("Socket Read Error");
             OnConnectionClosed();
-            Connect(nullptr, 0);
+            ConnectAgain();
         } else {
             OnSocketRead();
         }
@@ -198,7 +206,7 @@ LRESULT CQuelixClient::OnSocketEvent(WPARAM wParam, LPARAM lParam) {
         break;
     case FD_CLOSE:
         OnConnectionClosed();
-        Connect(nullptr, 0);
+        ConnectAgain();
         break;
     default:
         WriteLog("On Unknown Event from socket");
@@ -223,7 +231,28 @@ void CQuelixClient::OnConnectionClosed() {
     WriteLog("Connection closed from server");
     CloseSocket();
     m_bConnected = FALSE;
+    // Responses of a connection that is gone are not handed out: the owner paints the
+    // closed state, and nothing would keep asking it to take them.
+    if (m_pStreamBuf != nullptr) m_pStreamBuf->Clear();
+    m_bReadHeld = FALSE;
     Notify(WM_CLIENT_CLOSED);
+}
+
+void CQuelixClient::ConnectAgain() {
+    if (m_bResponseSeen) {
+        Connect(nullptr, 0);
+        return;
+    }
+    m_nReconnectDelay = m_nReconnectDelay == 0 ? RECONNECT_FIRST_MS : std::min(2 * m_nReconnectDelay, RECONNECT_MAX_MS);
+    m_nReconnectTimer = SetTimer(TIMER_RECONNECT, m_nReconnectDelay);
+    if (m_nReconnectTimer == 0) Connect(nullptr, 0);
+}
+
+void CQuelixClient::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != TIMER_RECONNECT || m_nReconnectTimer == 0) return;
+    KillTimer(m_nReconnectTimer);
+    m_nReconnectTimer = 0;
+    if (!m_bConnected) Connect(nullptr, 0);
 }
 
 // ---------------------------------------------------------------- notifications
@@ -463,6 +492,7 @@ void CQuelixClient::OnSocketRead() {
         if (IsMsgReady()) {
             // Whole responses fill the ring: the bytes stay in the socket until the owner takes some.
             WriteLogF("Buffer Overflow Condition 1 : free %d, recv %d", nFree, n);
+            NoteResponse();
             HoldReading(n);
             Notify(WM_CLIENT_MSG_READY);
             return;
@@ -481,7 +511,15 @@ void CQuelixClient::OnSocketRead() {
     m_nBytes += m;
     if (m_pStreamBuf->Write(buf, m) < m) WriteLog("Buffer Overflow Condition 2");
     if (FrontNeverFits()) return;
-    if (IsMsgReady()) Notify(WM_CLIENT_MSG_READY);
+    if (IsMsgReady()) {
+        NoteResponse();
+        Notify(WM_CLIENT_MSG_READY);
+    }
+}
+
+void CQuelixClient::NoteResponse() {
+    m_bResponseSeen = TRUE;
+    m_nReconnectDelay = 0;
 }
 
 bool CQuelixClient::FrontNeverFits() {
@@ -497,7 +535,7 @@ bool CQuelixClient::FrontNeverFits() {
     // a broken stream, ended like a failed read.
     WriteLogF("Response too large for the stream buffer : %lld", static_cast<long long>(nLength));
     OnConnectionClosed();
-    Connect(nullptr, 0);
+    ConnectAgain();
     return true;
 }
 

@@ -37,6 +37,13 @@ inline constexpr int MIN_FRAME_WINDOW = 3;
 // With the request window full and no response taken for this long, the requests still
 // counted as outstanding are written off (a server that dropped them, answers refused).
 inline constexpr uint32_t WINDOW_RESET_MS = 3000;
+// A connection that ends before it delivered one whole response is made again only
+// after a pause, doubled by every such end up to RECONNECT_MAX_MS and forgotten with the
+// next response: a server that accepts and closes at once is not connected to as fast
+// as the loop runs.
+inline constexpr UINT RECONNECT_FIRST_MS = 1000;
+inline constexpr UINT RECONNECT_MAX_MS = 4000;
+inline constexpr UINT_PTR TIMER_RECONNECT = 1;
 inline constexpr int PROGRESSIVE_STEP = QUELIX_PROGRESSIVE_STEP;
 inline constexpr int MAX_RECV_SIZE = 0x20000;
 inline constexpr int SEND_BUFFER_SIZE = 40;
@@ -70,6 +77,7 @@ public:
     LRESULT OnSocketEvent(WPARAM wParam, LPARAM lParam);
     void OnConnect();
     void OnConnectionClosed();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
     void WriteLog(LPCSTR lpszText);
     void LogSocketError(int nError);
 
@@ -163,9 +171,16 @@ private:
     // The response at the front announces more than the ring can ever hold.
     bool FrontNeverFits();
     void CloseSocket();
+    // After a connection ended: at once when it delivered a response, else after the pause.
+    void ConnectAgain();
+    // A whole response arrived: this connection counts as answered.
+    void NoteResponse();
 
     BOOL m_bWinsockStarted = FALSE;
     BOOL m_bReadHeld = FALSE;
     uint32_t m_dwLastRecvTick = 0;  // when a response was last taken, or the connection began
     int m_nHeldWaiting = 0;  // bytes that waited in the socket when reading was held
+    BOOL m_bResponseSeen = FALSE;  // this connection has delivered a whole response
+    UINT m_nReconnectDelay = 0;    // the last pause before connecting again; 0 after a response
+    UINT_PTR m_nReconnectTimer = 0;
 };

@@ -44,9 +44,10 @@ void CWinQuelixView::OnPaint() {
               SRCCOPY);
     m_memDC.SelectObject(pOldBitmap);
     m_bPainting = false;
-    // More whole responses wait: paint again once the queue is idle, so the ring
-    // drains even when no further notification comes.
-    if (m_pClient && m_pClient->IsMsgReady()) InvalidateRect(nullptr, FALSE);
+    // More whole responses wait on a live connection: paint again once the queue is
+    // idle, so the ring drains even when no further notification comes. Without the
+    // connection the paint reads nothing, and painting again would never end.
+    if (m_pClient && m_pClient->IsConnected() && m_pClient->IsMsgReady()) InvalidateRect(nullptr, FALSE);
 }
 
 void CWinQuelixView::DrawStatusText(HDC hdc, const RECT& rect, LPCSTR lpszText) {

@@ -111,13 +111,15 @@ TEST_F(ClientTest, ServerCloseLeadsToClosedThenConnectedWithCountersReset) {
     ASSERT_EQ(client_->ReqOneFrame(2), 0);
     ASSERT_EQ(client_->m_nReqFrames, 1u);
     ASSERT_EQ(server_.Receive(2).size(), 2u);  // closing with unread bytes would be a reset
+    // A response and the start of the next, left unread: dropped with the connection.
+    ServerSend(Cat({Response(RES_FRAME, Bytes{}), {1, 2, 3, 4, 5}}));
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_MSG_READY) == 1; }));
+    ASSERT_EQ(client_->m_pStreamBuf->GetUsed(), 13);
     client_->m_nRecvMsgs = 4;
     client_->m_bFirstReq = 0;
     client_->m_nWindow = 7;
     client_->m_nBytes = 123;
     client_->m_nFrames = 2;
-    const Bytes stale = {1, 2, 3, 4, 5};  // bytes of this connection, dropped by the next
-    ASSERT_EQ(client_->m_pStreamBuf->Write(stale.data(), 5), 5);
     ClearRecords();
 
     server_.CloseConnection();
@@ -200,6 +202,9 @@ TEST_F(ClientTest, EventsOfTheSocketThatEndTheConnectionReconnectAtOnce) {
     ConnectToServer();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " error " << c.error);
+        // A connection that delivered a response is made again without a pause.
+        ServerSend(Response(RES_FRAME, Bytes{}));
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_MSG_READY) >= 1; }));
         ClearRecords();
         const SOCKET s = client_->m_hSocket;
         const int errors = client_->m_nSocketErrors;
@@ -214,6 +219,72 @@ TEST_F(ClientTest, EventsOfTheSocketThatEndTheConnectionReconnectAtOnce) {
         EXPECT_EQ(notices_[0].message, WM_CLIENT_CLOSED);
         ASSERT_TRUE(server_.Accept());
     }
+}
+
+TEST_F(ClientTest, WholeResponsesLeftAtAServerCloseAreDroppedWithTheConnection) {
+    ConnectToServer();
+    server_.StopListening();
+    Bytes fifty;
+    for (int i = 0; i < 50; ++i) fifty = Cat({fifty, Response(RES_FRAME, Bytes{})});
+    ASSERT_TRUE(server_.Send(fifty));
+    server_.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == 1; }));
+    EXPECT_FALSE(client_->IsConnected());
+    EXPECT_FALSE(client_->IsMsgReady()) << "nothing is left for the owner to take";
+    EXPECT_EQ(client_->m_pStreamBuf->GetUsed(), 0);
+    ResMsg msg;
+    BYTE data[16];
+    EXPECT_EQ(client_->ReadFrame(&msg, data, sizeof data), -1);
+    EXPECT_GE(CountNotices(WM_CLIENT_MSG_READY), 1) << "they were announced while the connection lived";
+}
+
+// The server accepts and closes without a word: each attempt waits longer, up to a cap;
+// the first response makes the next close reconnect at once and starts the pauses over.
+TEST_F(ClientTest, ConnectionsClosedBeforeAnyResponseAreMadeAgainAfterGrowingPauses) {
+    ConnectToServer();
+    const auto closedUnanswered = [&](int closes) {
+        server_.CloseConnection();
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == closes; }));
+        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET) << "no attempt during the pause";
+    };
+    const auto reconnectsAfter = [&](uint64_t pause) {
+        const int connected = CountNotices(WM_CLIENT_CONNECTED);
+        qplatform::AdvanceClock(pause - 1);
+        PumpBriefly();
+        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET) << "still " << pause << " ms to wait";
+        EXPECT_FALSE(server_.Accept(0));
+        qplatform::AdvanceClock(1);
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) > connected; })) << pause;
+        ASSERT_TRUE(server_.Accept());
+    };
+    int closes = 0;
+    for (uint64_t pause : {1000, 2000, 4000, 4000}) {
+        closedUnanswered(++closes);
+        reconnectsAfter(pause);
+    }
+
+    ServerSend(Response(RES_NO_VIDEO_INPUT, Bytes{}));
+    ASSERT_TRUE(WaitBuffered(8));
+    server_.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == closes + 1; }));
+    ++closes;
+    EXPECT_NE(client_->m_hSocket, INVALID_SOCKET) << "an answered connection is made again at once";
+    ASSERT_TRUE(PumpUntil([&] { return client_->IsConnected(); }));
+    ASSERT_TRUE(server_.Accept());
+
+    closedUnanswered(++closes);
+    reconnectsAfter(1000);
+
+    // The owner's own Connect during a pause connects at once, and the pause is dropped.
+    closedUnanswered(++closes);
+    ASSERT_TRUE(client_->Connect(nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return client_->IsConnected(); }));
+    ASSERT_TRUE(server_.Accept());
+    const SOCKET s = client_->m_hSocket;
+    qplatform::AdvanceClock(2000);
+    PumpBriefly();
+    EXPECT_EQ(client_->m_hSocket, s);
+    EXPECT_TRUE(client_->IsConnected());
 }
 
 TEST_F(ClientTest, DisconnectSendsTheRequestAndStaysDisconnected) {

@@ -84,6 +84,10 @@ TEST_F(IntakeTest, AResponseLongerThanTheRingEndsTheConnectionAndTheClientConnec
     EXPECT_TRUE(HasLog("Response too large for the stream buffer : 524280"));
     EXPECT_TRUE(HasLog("Connection closed from server"));
     EXPECT_EQ(CountPrefix(logs_, "Buffer Overflow Condition 1"), 0);
+    // The connection delivered no whole response: the new attempt follows the first pause.
+    EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET);
+    qplatform::AdvanceClock(RECONNECT_FIRST_MS);
+    ASSERT_TRUE(PumpUntil([&] { return client_->m_hSocket != INVALID_SOCKET; }));
     ASSERT_TRUE(server_.Accept());  // the client's new attempt
     ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CONNECTED) >= 1 && client_->IsConnected(); }));
 

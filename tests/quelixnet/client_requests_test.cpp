@@ -98,6 +98,9 @@ TEST_F(ClientTest, FailedSendsAreLoggedAndCreditNothing) {
 }
 
 TEST_F(ClientTest, SetVCFactorSendsOnlyChangedValues) {
+    // The process's last values as at start, whatever ran before.
+    CQuelixClient::s_nLastVCBegin = 0;
+    CQuelixClient::s_nLastVCEnd = 0;
     ConnectToServer();
     client_->SetVCFactor(0, 0);
     EXPECT_TRUE(ServerReceived().empty());

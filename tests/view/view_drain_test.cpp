@@ -61,5 +61,37 @@ TEST_F(ViewTest, AFloodingServerIsDrainedByThePaintsWithoutABusyLoop) {
     EXPECT_EQ(dispatched, 0);
 }
 
+// The server stops listening, sends 50 empty frame responses and closes at once, so
+// the close comes with them: once it is handled nothing keeps the loop painting, and
+// the next attempts are refused about once a second.
+TEST_F(ViewTest, AServerClosingWithWholeResponsesUnreadLeavesTheLoopIdle) {
+    testing_peer::LoopbackServer peer;
+    CreateView();
+    ASSERT_TRUE(view_->Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->IsConnected(); }));
+    peer.StopListening();
+    const std::vector<uint8_t> empty = {0x12, RES_FRAME, 0x22, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> fifty;
+    for (int i = 0; i < 50; ++i) fifty.insert(fifty.end(), empty.begin(), empty.end());
+    ASSERT_TRUE(peer.Send(fifty));
+    peer.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return !view_->m_pClient->IsConnected() && view_->m_pClient->m_nSocketErrors == 0 &&
+                                        view_->m_pClient->m_hSocket != INVALID_SOCKET; }));
+
+    // One message at a time, so that a loop that never runs dry still ends the test.
+    const auto dispatch = [](int most) {
+        int n = 0;
+        MSG msg;
+        while (n < most && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+            ++n;
+        }
+        return n;
+    };
+    for (int i = 0; i < 50; ++i) dispatch(1000);
+    EXPECT_EQ(dispatch(1000), 0) << "the loop goes quiet while the refusal is on its way";
+}
+
 }  // namespace
 }  // namespace view_test

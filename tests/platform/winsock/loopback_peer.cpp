@@ -116,6 +116,12 @@ void LoopbackServer::CloseConnection(bool reset) {
     conn_ = -1;
 }
 
+void LoopbackServer::StopListening() {
+    if (listen_ < 0) return;
+    close(listen_);
+    listen_ = -1;
+}
+
 RefusingPort::RefusingPort() {
     // Bound but not listening: the system answers connections with a reset.
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -29,6 +29,8 @@ public:
     // Closes the current connection (gracefully, or with a reset).
     void CloseConnection(bool reset = false);
     bool HasConnection() const { return conn_ >= 0; }
+    // Closes the listening socket: later connections to the port are refused.
+    void StopListening();
     // The client's end has closed: nothing is waiting and a read would give the end of the stream.
     bool PeerClosed();
     // Bytes sent on the current connection that the client's end has not yet received.
