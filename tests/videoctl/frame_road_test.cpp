@@ -188,6 +188,22 @@ TEST_F(FrameRoadTest, APictureLargerThanAnyFrameIsRefusedLikeAnUndecodableOne) {
     EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, FrameOfSize(720, 576))), STATUS_FRAME_DRAWN) << "the largest frame";
 }
 
+// The display size the control asks its container for, whatever imgExpand a page gives.
+TEST_F(FrameRoadTest, AnImgExpandOutOfRangeShowsThePictureAtItsOwnOrTheLargestSize) {
+    ctl_->m_bFixedSize = 0;
+    struct Case {
+        short expand;
+        int w, h;
+    };
+    const Case cases[] = {{-1, 360, 243}, {-32768, 360, 243}, {32767, 720, 486}, {1, 720, 486}};
+    for (const Case& c : cases) {
+        ctl_->m_imgExpand = c.expand;
+        EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, Frame(2))), STATUS_FRAME_DRAWN) << c.expand;
+        EXPECT_EQ(ctl_->m_rcDisplay.Width(), c.w) << c.expand;
+        EXPECT_EQ(ctl_->m_rcDisplay.Height(), c.h) << c.expand;
+    }
+}
+
 TEST_F(FrameRoadTest, AuthenticationIsSentOnceAndRefusedAnswersCount) {
     for (int i = 1; i <= 17; ++i) {
         const int result = Live(Response(0x12, RES_AUTH_REQUIRED, 0, {}));

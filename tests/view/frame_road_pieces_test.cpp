@@ -2,6 +2,7 @@
 // overlay text and font, status and statistics texts, version and PTZ checks.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,24 @@ TEST(PictureGeometryTest, DisplaySizeDoublesTheHalfHeightPicturesExpandsAndClamp
         {720, 243, 0, 0, 720, 486}, {243, 720, 0, 1, 486, 720}, {720, 486, 1, 0, 720, 486},
         {180, 121, 1, 0, 360, 242}, {360, 243, 0, 0, 360, 243}, {90, 60, 2, 0, 270, 180},
         {486, 720, 0, 3, 486, 720}, {121, 180, 3, 1, 484, 720}, {360, 243, 2, 2, 720, 486},
+    };
+    for (const Case& c : cases) {
+        const SIZE s = DisplaySize(c.w, c.h, c.expand, c.rotation);
+        EXPECT_EQ(s.cx, c.wantW) << c.w << "x" << c.h << " expand " << c.expand;
+        EXPECT_EQ(s.cy, c.wantH) << c.w << "x" << c.h << " expand " << c.expand;
+    }
+}
+
+// Any expand a page or a script gives: no overflow, and never less than the picture itself.
+TEST(PictureGeometryTest, DisplaySizeOfAnyExpandLiesBetweenThePictureAndTheLimits) {
+    struct Case {
+        int w, h, expand, rotation, wantW, wantH;
+    };
+    const Case cases[] = {
+        {360, 243, -1, 0, 360, 243},          {360, 243, -2, 0, 360, 243},
+        {360, 243, INT_MIN, 0, 360, 243},     {720, 486, INT_MAX, 0, 720, 486},
+        {90, 60, INT_MAX, 0, 720, 486},       {1, 1, 719, 0, 720, 486},
+        {1, 1, 100000, 1, 486, 720},          {243, 720, INT_MAX - 1, 1, 486, 720},
     };
     for (const Case& c : cases) {
         const SIZE s = DisplaySize(c.w, c.h, c.expand, c.rotation);

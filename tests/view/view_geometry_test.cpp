@@ -83,6 +83,24 @@ TEST_F(ViewTest, HalfHeightPictureTurnedShowsDoubledAndExpandScales) {
     EXPECT_EQ(o.greenUp, 1);
 }
 
+// An expand no page means (negative, or near the int range's end) shows the picture at
+// its own size or the largest, and the window always keeps room to be painted in.
+TEST_F(ViewTest, AnExpandOutOfRangeNeitherOverflowsNorHidesTheWindow) {
+    CreateView({{"IMG_RESOLUTION", "2"}, {"IMG_EXPAND", "-1"}});
+    StartServer();
+    ConnectView();
+    EXPECT_EQ(view_->m_nLastWinWidth, 360);
+    EXPECT_EQ(view_->m_nLastWinHeight, 243);
+    view_->SetImageExpand(2147483647);
+    ASSERT_TRUE(NextFrame());
+    EXPECT_EQ(view_->m_nLastWinWidth, 720);
+    EXPECT_EQ(view_->m_nLastWinHeight, 486);
+    view_->SetImageExpand(-2147483647 - 1);
+    ASSERT_TRUE(NextFrame());
+    EXPECT_EQ(view_->m_nLastWinWidth, 360);
+    EXPECT_EQ(view_->m_nLastWinHeight, 243);
+}
+
 TEST_F(ViewTest, FixedSizeResizesOnceAndEveryFrameIsStretchedToIt) {
     CreateView({{"IMG_RESOLUTION", "2"}, {"FIXED_WIDTH", "320"}, {"FIXED_HEIGHT", "200"}});
     EXPECT_EQ(view_->m_nLastWinWidth, 0) << "the attribute's resize fails before the window";

@@ -158,8 +158,11 @@ SIZE DisplaySize(int width, int height, int expand, int rotation) {
     int h = height;
     if (width == 243 && height == 720) w = 486;
     if (width == 720 && height == 243) h = 486;
-    w *= expand + 1;
-    h *= expand + 1;
+    // A negative scale would shrink the window to nothing, and with no area left it is
+    // never painted again; past 720 every picture is at the limits below anyway.
+    const int scale = std::clamp(expand, 0, 719) + 1;
+    w *= scale;
+    h *= scale;
     const bool quarter = rotation == 1 || rotation == 3;
     w = std::min(w, quarter ? 486 : 720);
     h = std::min(h, quarter ? 720 : 486);

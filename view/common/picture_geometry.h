@@ -55,7 +55,7 @@ int MirrorRows(uint8_t* picture);
 
 // Display size of a turned picture: a 243 x 720 picture shows 486 wide, a 720 x 243
 // one 486 high; then times (expand + 1), limited to 720 x 486 (486 x 720 when turned
-// by a quarter).
+// by a quarter). An expand below 0 counts as 0.
 SIZE DisplaySize(int width, int height, int expand, int rotation);
 
 // What the frame road does to a decoded picture before the stretch: the PAL crop,
