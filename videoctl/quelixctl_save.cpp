@@ -8,7 +8,7 @@
 void CQuelixCtrl::SaveImage() { OnSaveAsFile(); }
 
 void CQuelixCtrl::OnSaveAsFile() {
-    const SaveCommandOutcome outcome = RunSaveCommandOf(this, m_progressiveMode);
+    const SaveCommandOutcome outcome = RunSaveCommandOf(this, &m_progressiveMode);
     // The status text holds the longest path the dialog returns; a longer one is cut.
     if (outcome.kind == SaveCommandOutcome::Saved)
         std::snprintf(m_szStatusText, sizeof m_szStatusText, "Save Current Frame As %s", (LPCSTR)outcome.path);

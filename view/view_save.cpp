@@ -8,7 +8,7 @@ void CWinQuelixView::SaveImage() { OnSaveAsFile(); }
 
 void CWinQuelixView::OnSaveAsFile() {
     // The view reports nothing beyond the writers' own message boxes.
-    RunSaveCommandOf(this, m_bProgressive);
+    RunSaveCommandOf(this, &m_bProgressive);
     Play();
 }
 

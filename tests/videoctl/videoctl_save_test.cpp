@@ -14,6 +14,7 @@
 #include "control_fixture.h"
 #include "desktop/desktop.h"
 #include "loopback_peer.h"
+#include "open_save_dialog.h"
 #include "quelixnet/quelixmsg.h"
 #include "win/clock.h"
 
@@ -234,20 +235,10 @@ TEST_F(ControlSaveTest, BeforeTheFirstFrameBothFormatsReportSizeZeroAndSingleSho
     EXPECT_EQ(CountRequests(REQ_ONE_FRAME), frames);
 }
 
-// The scripted desktop, with time passing while its save dialog is open.
-class SlowSaveDialog : public qplatform::HeadlessDesktop {
-public:
-    std::function<void()> whileOpen;
-    bool GetSaveFileName(const qplatform::SaveFileRequest& request, std::string* path, DWORD* filterIndex) override {
-        if (whileOpen) whileOpen();
-        return HeadlessDesktop::GetSaveFileName(request, path, filterIndex);
-    }
-};
-
 TEST_F(ControlSaveTest, NoFrameIsAskedForWhileTheDialogIsOpen) {
     FrozenFrame();
     Call("Play");
-    SlowSaveDialog desktop;
+    file_check::OpenSaveDialog desktop;
     int during = -1;
     desktop.whileOpen = [&] {
         const int frames = CountRequests(REQ_ONE_FRAME);
@@ -262,6 +253,24 @@ TEST_F(ControlSaveTest, NoFrameIsAskedForWhileTheDialogIsOpen) {
     EXPECT_EQ(during, 0);
     EXPECT_EQ(ReadAll(dir_ + "frame.bmp").size(), 360u * 243 * 3 + 54);
     EXPECT_TRUE(FramesGoOn());
+}
+
+// The mode that counts is the one when the dialog closes: a page may turn it on meanwhile.
+TEST_F(ControlSaveTest, ProgressiveModeTurnedOnWhileTheDialogIsOpenRefusesTheCompressedFrame) {
+    FrozenFrame();
+    Set("ProgressiveMode", Num(0));
+    file_check::OpenSaveDialog desktop;
+    desktop.whileOpen = [&] { Set("ProgressiveMode", Num(1)); };
+    desktop.QueueSaveFileAnswer(dir_ + "late.qlx");
+    qplatform::SetDesktop(&desktop);
+    Call("SaveImage");
+    qplatform::SetDesktop(nullptr);
+    std::vector<std::string> boxes;
+    for (const auto& item : desktop.Shown())
+        if (item.kind == "messagebox") boxes.push_back(item.text);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Save Image as .QLX file are not allowed in Progressive-Mode "});
+    EXPECT_NE(access((dir_ + "late.qlx").c_str(), F_OK), 0);
+    Set("ProgressiveMode", Num(0));
 }
 
 TEST_F(ControlSaveTest, ALongPathIsShownWholeInTheConfirmation) {

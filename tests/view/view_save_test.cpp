@@ -9,6 +9,7 @@
 // after the fixture, which brings the headless desktop first
 #include "file_check.h"
 #include "loopback_peer.h"
+#include "open_save_dialog.h"
 #include "res/npquelix_resource.h"
 
 namespace view_test {
@@ -99,6 +100,25 @@ TEST_F(ViewSaveTest, NamesDecideTheFormatAndEveryPathRestartsTheFrames) {
     EXPECT_EQ(dialogs[0].text, "image");
     EXPECT_EQ(dialogs[0].owner, view_->m_hWnd);
     EXPECT_EQ(dialogs[0].detail, "filter=BMP Files (*.bmp)|*.bmp|Quelix Files (*.qlx)|*.qlx| defext=bmp");
+}
+
+// The mode that counts is the one when the dialog closes: a script may turn it on meanwhile.
+TEST_F(ViewSaveTest, ProgressiveModeTurnedOnWhileTheDialogIsOpenRefusesTheCompressedFrame) {
+    CreateView();
+    StartServer();
+    ConnectView();
+    ASSERT_TRUE(NextFrame());
+    file_check::OpenSaveDialog desktop;
+    desktop.whileOpen = [&] { view_->SetProgressiveMode(1); };
+    desktop.QueueSaveFileAnswer(dir_ + "late.qlx");
+    qplatform::SetDesktop(&desktop);
+    view_->SendMessage(WM_COMMAND, ID_SAVE_AS_FILE, 0);
+    qplatform::SetDesktop(nullptr);
+    std::vector<std::string> boxes;
+    for (const qplatform::ShownItem& item : desktop.Shown())
+        if (item.kind == "messagebox") boxes.push_back(item.text);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Save Image as .QLX file are not allowed in Progressive-Mode "});
+    EXPECT_NE(access((dir_ + "late.qlx").c_str(), F_OK), 0);
 }
 
 TEST_F(ViewSaveTest, PalFramesSaveEveryRowWithTheShownMiddleDescribed) {

@@ -12,7 +12,7 @@ SaveCommandOutcome RunSaveCommand(const SaveCommand& c) {
     const CString path = dlg.GetPathName();
     // Case-sensitive, anywhere in the path: a folder's name counts too.
     if (path.Find(".qlx") >= 0) {
-        if (c.bProgressive) {
+        if (*c.pProgressive) {
             AfxMessageBox("Save Image as .QLX file are not allowed in Progressive-Mode ", MB_OK);
             return {SaveCommandOutcome::Refused, path};
         }

@@ -13,7 +13,7 @@
 
 struct SaveCommand {
     CWnd* pOwner;
-    BOOL bProgressive;
+    const BOOL* pProgressive;  // read once the dialog has closed: a script may change it meanwhile
     std::function<void()> stop;
     std::function<BOOL(LPCSTR)> saveCompressed;  // the name holds ".qlx"
     std::function<BOOL(LPCSTR)> saveBitmap;      // the name holds ".bmp"
@@ -29,7 +29,7 @@ SaveCommandOutcome RunSaveCommand(const SaveCommand& command);
 
 // The command for a window with Stop, SaveCompressedImage and SaveBitmapImage.
 template <class Window>
-SaveCommandOutcome RunSaveCommandOf(Window* w, BOOL progressive) {
+SaveCommandOutcome RunSaveCommandOf(Window* w, const BOOL* progressive) {
     return RunSaveCommand({w, progressive, [w] { w->Stop(); },
                            [w](LPCSTR path) { return w->SaveCompressedImage(path); },
                            [w](LPCSTR path) { return w->SaveBitmapImage(path); }});
