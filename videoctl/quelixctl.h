@@ -137,6 +137,7 @@ public:
     BYTE m_recvBuf[MAX_RECV_SIZE] = {};
     int m_nFrameLength = 0;
     int m_bUrlImage = 0;
+    int m_bRecvHoldsImage = 0;  // the receive buffer holds the last URL image, not a live frame
     int m_nImageWidth = 360;
     int m_nImageHeight = 243;
     CRect m_rcDisplay;

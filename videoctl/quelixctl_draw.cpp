@@ -85,9 +85,9 @@ int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
         // No text and no count for a failed decode: the control reports neither.
         int Decompress(DecompressParams* params) override { return ctl.Decompress(params); }
         FrameDisplay Display() override {
-            return {ctl.m_imgExpand,    ctl.m_bFixedSize, ctl.m_nFixedWidth,
-                    ctl.m_nFixedHeight, ctl.m_bShowText,  ctl.m_nOverlayItems,
-                    ctl.m_nTextColor,   !ctl.m_strSRC.IsEmpty(), ctl.m_strCameraTitle};
+            return {ctl.m_imgExpand, ctl.m_bFixedSize, ctl.m_nFixedWidth, ctl.m_nFixedHeight,
+                    ctl.m_bShowText, ctl.m_nOverlayItems, ctl.m_nTextColor, !ctl.m_strSRC.IsEmpty(),
+                    ctl.m_strCameraTitle};
         }
         void ResizeWindow(int width, int height) override { ctl.ResizeWindow(width, height, TRUE); }
         // No stretch mode of the control's own: the context keeps its default.
@@ -98,13 +98,11 @@ int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
             return silent ? CtlText(CT_NO_RESPONSE, ctl.m_nLanguage) : nullptr;
         }
     } reactions(*this);
-    const FrameRoad road{m_recvBuf,       &m_nFrameLength,
-                         &m_lastHeader,   &m_intake,
-                         &m_bOlderServer, &m_frame,
-                         &m_qlxHeader,    &m_decodedHeader,
-                         &m_decompress,   {m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight},
-                         &m_overlay,      m_szOverlayText,
-                         &m_nFontHeight,  &m_nFontWidth};
+    const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage,
+                         &m_lastHeader, &m_intake, &m_bOlderServer,
+                         &m_frame, &m_qlxHeader, &m_decodedHeader, &m_decompress,
+                         {m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight},
+                         &m_overlay, m_szOverlayText, &m_nFontHeight, &m_nFontWidth};
     return DecodeAndDrawFrame(pDC->GetSafeHdc(), bUrlImage, road, &reactions);
 }
 

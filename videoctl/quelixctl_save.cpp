@@ -20,7 +20,7 @@ void CQuelixCtrl::OnSaveAsFile() {
 // The control's stored frames carry its 48-byte info block, as its frame road keeps it.
 BOOL CQuelixCtrl::SaveCompressedImage(LPCSTR lpszPath) {
     return SaveCompressedFrame(
-        lpszPath, {reinterpret_cast<const BYTE*>(&m_qlxHeader), m_recvBuf, m_nFrameLength, m_bUrlImage}, m_nLanguage);
+        lpszPath, {reinterpret_cast<const BYTE*>(&m_qlxHeader), m_recvBuf, m_nFrameLength, m_bRecvHoldsImage}, m_nLanguage);
 }
 
 // The PAL rows and offset follow the ImgResolution property.

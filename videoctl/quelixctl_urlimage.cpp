@@ -19,6 +19,7 @@ void CQuelixCtrl::ShowBmpFrame(const BYTE* pData, int nLength, BOOL bLast) {
         if (nLength) std::memcpy(m_recvBuf, pData, (size_t)nLength);
         m_nFrameLength = nLength;
         m_bUrlImage = 1;
+        m_bRecvHoldsImage = 1;
         if (!m_nStatsTimer && m_hWnd) m_nStatsTimer = SetTimer(TIMER_STATS, 3000);
         CountSrcImage(&m_nSrcFrames, &m_nSrcBytes, nLength);
         InvalidateControl(nullptr, TRUE);

@@ -61,22 +61,20 @@ int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
         }
         void PictureRefused() override { ++view.m_nDecodeErrors; }
         FrameDisplay Display() override {
-            return {view.m_nExpand,       view.m_bFixedSize, view.m_nFixedWidth,
-                    view.m_nFixedHeight,  view.m_bShowText,  view.m_nOverlayFlags,
-                    view.m_nTextColor,    !view.m_strSrc.IsEmpty(), view.m_strCameraTitle};
+            return {view.m_nExpand, view.m_bFixedSize, view.m_nFixedWidth, view.m_nFixedHeight,
+                    view.m_bShowText, view.m_nOverlayFlags, view.m_nTextColor, !view.m_strSrc.IsEmpty(),
+                    view.m_strCameraTitle};
         }
         void ResizeWindow(int width, int height) override { view.ResizeWindow(width, height, TRUE); }
         int FixedSizeStretchMode(int fixedWidth, int fixedHeight, int pictureWidth, int pictureHeight) override {
             return ::FixedSizeStretchMode(fixedWidth, fixedHeight, pictureWidth, pictureHeight);
         }
     } reactions(*this);
-    const FrameRoad road{m_recvBuf,     &m_nFrameLength,
-                         &m_lastHeader, &m_intake,
-                         &m_bOlderServer, &m_frame,
-                         &m_qlxHeader,  &m_decodedHeader,
-                         &m_decompress, {m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight},
-                         &m_overlay,    m_szOverlayText,
-                         &m_nFontHeight, &m_nFontWidth};
+    const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage,
+                         &m_lastHeader, &m_intake, &m_bOlderServer,
+                         &m_frame, &m_qlxHeader, &m_decodedHeader, &m_decompress,
+                         {m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight},
+                         &m_overlay, m_szOverlayText, &m_nFontHeight, &m_nFontWidth};
     return DecodeAndDrawFrame(hdc, bUrlImage, road, &reactions);
 }
 

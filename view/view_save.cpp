@@ -14,7 +14,7 @@ void CWinQuelixView::OnSaveAsFile() {
 
 BOOL CWinQuelixView::SaveCompressedImage(LPCSTR lpszPath) {
     return SaveCompressedFrame(
-        lpszPath, {reinterpret_cast<const BYTE*>(&m_qlxHeader), m_recvBuf, m_nFrameLength, m_bUrlImage}, m_nLanguage);
+        lpszPath, {reinterpret_cast<const BYTE*>(&m_qlxHeader), m_recvBuf, m_nFrameLength, m_bRecvHoldsImage}, m_nLanguage);
 }
 
 BOOL CWinQuelixView::SaveBitmapImage(LPCSTR lpszPath) {

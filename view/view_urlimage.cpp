@@ -8,6 +8,7 @@
 void CWinQuelixView::ShowBmpFrame(const BYTE* pData, int nLength, int nFlag) {
     if (nFlag) {
         m_bUrlImage = 0;
+        m_bRecvHoldsImage = 0;
         m_nFrameLength = 0;
         return;
     }
@@ -15,6 +16,7 @@ void CWinQuelixView::ShowBmpFrame(const BYTE* pData, int nLength, int nFlag) {
         if (nLength) std::memcpy(m_recvBuf, pData, size_t(nLength));
         m_nFrameLength = nLength;
         m_bUrlImage = 1;
+        m_bRecvHoldsImage = 1;
         CountSrcImage(&m_nSrcFrames, &m_nSrcBytes, nLength);
         Redraw();
     }

@@ -13,6 +13,7 @@
 
 #include "control_fixture.h"
 #include "desktop/desktop.h"
+#include "loopback_http.h"
 #include "loopback_peer.h"
 #include "open_save_dialog.h"
 #include "quelixnet/quelixmsg.h"
@@ -253,6 +254,42 @@ TEST_F(ControlSaveTest, NoFrameIsAskedForWhileTheDialogIsOpen) {
     EXPECT_EQ(during, 0);
     EXPECT_EQ(ReadAll(dir_ + "frame.bmp").size(), 360u * 243 * 3 + 54);
     EXPECT_TRUE(FramesGoOn());
+}
+
+// What the file holds follows what the receive buffer holds now: a URL image is saved
+// as it came, a live frame taken after it has its 62-byte header again.
+TEST_F(ControlSaveTest, ALiveFrameAfterAUrlImageIsSavedWithItsHeader) {
+    LoopbackHttp http;
+    const std::string image = StoredFrame(230, 20, 20);
+    http.Set("/still.qlx", {200, image, "application/x-quelix"});
+    StartServer();
+    CreateControl({{"SRC", http.Url("/still.qlx")}});
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& r : reports_)
+            if (r == "event Cam.ReadyStateChange(4)") return true;
+        return false;
+    }));
+    Headless().QueueSaveFileAnswer(dir_ + "image.qlx");
+    Call("SaveImage");
+    const std::vector<uint8_t> saved = ReadAll(dir_ + "image.qlx");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), image);
+
+    ConnectControl();
+    Call("Stop");
+    AllAnswersRead();
+    Headless().Clear();
+    Headless().QueueSaveFileAnswer(dir_ + "live.qlx");
+    Call("SaveImage");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "live.qlx"});
+    const std::vector<uint8_t> b = ReadAll(dir_ + "live.qlx");
+    ASSERT_GT(b.size(), 62u + 16u);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(U32(b, 2), b.size());
+    EXPECT_EQ(U32(b, 10), 62u);
+    EXPECT_EQ(U32(b, 14), 48u);
+    EXPECT_EQ(U32(b, 34), b.size() - 62);
+    EXPECT_EQ(std::memcmp(&b[62], VITC_MARKER, sizeof VITC_MARKER), 0);
 }
 
 // The mode that counts is the one when the dialog closes: a page may turn it on meanwhile.

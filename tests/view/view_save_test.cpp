@@ -121,6 +121,40 @@ TEST_F(ViewSaveTest, ProgressiveModeTurnedOnWhileTheDialogIsOpenRefusesTheCompre
     EXPECT_NE(access((dir_ + "late.qlx").c_str(), F_OK), 0);
 }
 
+// What the file holds follows what the receive buffer holds now: a URL image is saved
+// as it came, a live frame taken after it has its 62-byte header again.
+TEST_F(ViewSaveTest, ALiveFrameAfterAUrlImageIsSavedWithItsHeader) {
+    CreateView();
+    StartServer();
+    // An image as a server streams it: its header, then a frame's bytes.
+    QlxFileHeader header{};
+    header.file = InitialFileHeader();
+    header.info = InitialInfoHeader(FOURCC_ADV1);
+    header.info.biSizeImage = 300;
+    header.file.bfSize = QLX_HEADER_SIZE + 300;
+    std::vector<uint8_t> image(QLX_HEADER_SIZE + 300, 0x5A);
+    std::memcpy(image.data(), &header, sizeof header);
+    view_->ShowBmpFrame(image.data(), int(image.size()), 0);
+    ASSERT_EQ(view_->m_bUrlImage, 1);
+    EXPECT_EQ(Save("image.qlx").size(), 1u);
+    EXPECT_EQ(ReadAll(dir_ + "image.qlx"), image);
+
+    ConnectView();
+    ASSERT_TRUE(NextFrame());
+    const int length = view_->m_nFrameLength;
+    ASSERT_GT(length, VITC_INFO_SIZE);
+    EXPECT_EQ(Save("live.qlx"), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "live.qlx"});
+    const std::vector<uint8_t> qlx = ReadAll(dir_ + "live.qlx");
+    ASSERT_EQ(qlx.size(), size_t(QLX_HEADER_SIZE + length));
+    EXPECT_EQ(qlx[0], 'B');
+    EXPECT_EQ(qlx[1], 'M');
+    EXPECT_EQ(LE32(qlx, 2), uint32_t(QLX_HEADER_SIZE + length));
+    EXPECT_EQ(LE32(qlx, 10), uint32_t(QLX_HEADER_SIZE));
+    EXPECT_EQ(LE32(qlx, 34), uint32_t(length));
+    EXPECT_EQ(std::memcmp(qlx.data() + QLX_HEADER_SIZE, view_->m_recvBuf, size_t(length)), 0);
+    EXPECT_EQ(std::memcmp(qlx.data() + QLX_HEADER_SIZE, VITC_MARKER, sizeof VITC_MARKER), 0);
+}
+
 TEST_F(ViewSaveTest, PalFramesSaveEveryRowWithTheShownMiddleDescribed) {
     struct Case {
         int rotation;

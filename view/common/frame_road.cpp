@@ -15,6 +15,7 @@ int TakeNextResponse(const FrameRoad& road, FrameRoadReactions* reactions) {
                                         road.qlxHeader);
     if (result != RESPONSE_DECODE_FRAME) return result;
     *road.frameLength = n;
+    *road.recvHoldsImage = 0;
     road.decompress->lpInput = road.recvBuf;
     return RESPONSE_DECODE_FRAME;
 }

@@ -25,6 +25,7 @@ struct DecodedHeader {
 struct FrameRoad {
     uint8_t* recvBuf;  // live: the last response's body; stored: the image, its header first
     int* frameLength;
+    int* recvHoldsImage;  // set when an image is stored there; a live frame taken clears it
     ResMsgHeader* lastHeader;
     ConnectionIntake* intake;
     int* olderServer;

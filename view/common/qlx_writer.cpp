@@ -4,7 +4,7 @@ SaveOutcome WriteCompressedFile(const char* path, const CompressedSaveSource& sr
     if (!path) return SaveOutcome::NoPath;
     if (src.nFrameLength <= 0 || !src.pData) return SaveOutcome::NoFrame;
     const FilePart frame = {src.pData, size_t(src.nFrameLength)};
-    if (src.bUrlImage) return WriteFileParts(path, &frame, 1);
+    if (src.bStoredImage) return WriteFileParts(path, &frame, 1);
     const FilePart parts[] = {{src.pHeader, QLX_HEADER_SIZE}, frame};
     return WriteFileParts(path, parts, 2);
 }
