@@ -202,6 +202,11 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
         embeds_.push_back(std::move(e));
     }
 
+    if (options_.needsPlugin && embeds_.empty()) {
+        *error = pagePath + " has no plug-in element (EMBED type=\"" + mime + "\", or a SRC ending in .qlx or .qx)";
+        return false;
+    }
+
     WNDCLASSA wc{};
     wc.lpfnWndProc = PageWindowProc;
     wc.lpszClassName = kPageClass;
@@ -219,7 +224,15 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
     scripts_ = std::make_unique<host::ScriptEngine>(host::ScriptOptions{
         pageWindow_, page_.title.empty() ? "Quelix browser" : page_.title, nullptr,
         [this](const std::string& text) { Report("script error: " + text); }, options_.runawayMs});
-    for (auto& e : embeds_) CreateInstance(*e);
+    size_t created = 0;
+    for (auto& e : embeds_) {
+        CreateInstance(*e);
+        if (e->created) ++created;
+    }
+    if (options_.needsPlugin && created == 0) {
+        *error = "the plug-in took none of the " + std::to_string(embeds_.size()) + " plug-in elements of " + pagePath;
+        return false;
+    }
     BindScripts();
 
     std::string base = pagePath;

@@ -33,6 +33,9 @@ struct BrowserOptions {
     // Called once the page's window exists, before the plug-in and the page's scripts
     // run, so that what they show at once has a window to show in.
     std::function<void(HWND page)> onPageWindow;
+    // A page without plug-in elements, or whose elements the plug-in all refuses,
+    // fails to open (a program showing one page wants one); by default it is fine.
+    bool needsPlugin = false;
 };
 
 // One EMBED element of the page and its plug-in instance.

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "browser.h"
+#include "command_line.h"
 #include "desktop/desktop.h"
 #include "interactive_desktop.h"
 #include "presenter.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char kIntro[] =
     "usage: quelix-browser [options] PAGE.html\n"
     "Shows PAGE.html with its plug-in elements (EMBED type=\"application/x-quelix\") as a browser\n"
     "does: the plug-in module gets a window for each, its SRC stream, the status line, and the\n"
@@ -28,19 +30,11 @@ const char kUsage[] =
     "page shows in a window (mouse and keys go to the plug-in and to document.onkeydown) and the\n"
     "plug-in's message boxes, menus and dialogs are drawn in it and answered with mouse and keys;\n"
     "without one it runs headless. It stops on Ctrl-C, on closing the window or after --seconds.\n"
+    "Exit status: 0 when the page ran and stopped, 1 when it could not be shown or a snapshot could\n"
+    "not be written, 2 for a bad command line, 3 when the plug-in left memory or Java objects behind,\n"
+    "4 when the script engine failed.\n"
     "\n"
-    "options:\n"
-    "  --snapshot FILE.png   write the page's picture to FILE.png at exit (and see --snapshot-every)\n"
-    "  --snapshot-every MS   also write it every MS milliseconds\n"
-    "  --seconds N           stop after N seconds\n"
-    "  --answers FILE        answers for the boxes, menus and dialogs the page shows, one a line:\n"
-    "                          messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>,\n"
-    "                          save-cancel, dialog <step>..., modeless <step>...\n"
-    "                        with steps type:TEXT and press:ID (OK 1, Cancel 2); given, they answer\n"
-    "                        in a window too, and nothing is drawn there\n"
-    "  --headless            no window even when a display exists\n"
-    "  --plugin PATH         the plug-in module (default: libNPQuelix.so in the build's lib folder)\n"
-    "  --help                this text\n";
+    "options:\n";
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -60,16 +54,52 @@ struct Options {
     std::string plugin;
 };
 
-bool ParseNumber(const char* text, double* out) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (!*text || *end || !(v > 0) || v > 1e7) return false;
-    *out = v;
-    return true;
+std::vector<host::CommandOption> OptionTable(Options& o) {
+    auto text = [](std::string* to) {
+        return [to](const std::string& v, std::string*) {
+            *to = v;
+            return true;
+        };
+    };
+    return {
+        {"--snapshot", "FILE.png", "write the page's picture to FILE.png at exit (and see --snapshot-every)",
+         text(&o.snapshot)},
+        {"--snapshot-every", "MS", "also write it every MS milliseconds",
+         [&o](const std::string& v, std::string* error) {
+             double ms = 0;
+             if (!host::ParseNumber(v, 1, 1e7, &ms)) {
+                 *error = "--snapshot-every needs a number of milliseconds";
+                 return false;
+             }
+             o.snapshotEvery = long(ms);
+             return true;
+         }},
+        {"--seconds", "N", "stop after N seconds",
+         [&o](const std::string& v, std::string* error) {
+             if (!host::ParseNumber(v, 1e-3, 1e7, &o.seconds)) {
+                 *error = "--seconds needs a positive number";
+                 return false;
+             }
+             return true;
+         }},
+        {"--answers", "FILE",
+         "answers for the boxes, menus and dialogs the page shows, one a line:\n"
+         "  messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>,\n"
+         "  save-cancel, dialog <step>..., modeless <step>...\n"
+         "with steps type:TEXT and press:ID (OK 1, Cancel 2); given, they answer\n"
+         "in a window too, and nothing is drawn there",
+         text(&o.answers)},
+        {"--headless", "", "no window even when a display exists",
+         [&o](const std::string&, std::string*) {
+             o.headless = true;
+             return true;
+         }},
+        {"--plugin", "PATH", "the plug-in module (default: libNPQuelix.so in the build's lib folder)", text(&o.plugin)},
+    };
 }
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "quelix-browser: %s\n%s", error.c_str(), kUsage);
+int Usage(const std::vector<host::CommandOption>& table, const std::string& error) {
+    std::fprintf(stderr, "quelix-browser: %s\n%s%s", error.c_str(), kIntro, host::OptionsHelp(table).c_str());
     return 2;
 }
 
@@ -85,10 +115,15 @@ host::Presenter* g_presenter = nullptr;
 std::string g_snapshot;
 HWND g_page = nullptr;
 
+bool g_snapshotFailed = false;
+
 void Snapshot() {
     if (g_snapshot.empty() || !g_page) return;
     std::string error;
-    if (!host::WriteWindowPng(g_page, g_snapshot, &error)) std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
+    if (!host::WriteWindowPng(g_page, g_snapshot, &error)) {
+        std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
+        g_snapshotFailed = true;
+    }
 }
 
 LRESULT HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -113,48 +148,18 @@ LRESULT HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)what;
-            return argv[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--snapshot") {
-            const char* v = value("FILE");
-            if (!v) return Usage("--snapshot needs a file name");
-            o.snapshot = v;
-        } else if (a == "--snapshot-every") {
-            const char* v = value("MS");
-            double ms = 0;
-            if (!v || !ParseNumber(v, &ms)) return Usage("--snapshot-every needs a number of milliseconds");
-            o.snapshotEvery = long(ms);
-        } else if (a == "--seconds") {
-            const char* v = value("N");
-            if (!v || !ParseNumber(v, &o.seconds)) return Usage("--seconds needs a positive number");
-        } else if (a == "--answers") {
-            const char* v = value("FILE");
-            if (!v) return Usage("--answers needs a file name");
-            o.answers = v;
-        } else if (a == "--plugin") {
-            const char* v = value("PATH");
-            if (!v) return Usage("--plugin needs a path");
-            o.plugin = v;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (!a.empty() && a[0] == '-') {
-            return Usage("unknown option " + a);
-        } else if (o.page.empty()) {
-            o.page = a;
-        } else {
-            return Usage("only one page at a time");
-        }
+    const std::vector<host::CommandOption> table = OptionTable(o);
+    host::CommandLine line;
+    std::string parseError;
+    if (!host::ParseCommandLine(table, argc, argv, 1, &line, &parseError)) return Usage(table, parseError);
+    if (line.help) {
+        std::printf("%s%s", kIntro, host::OptionsHelp(table).c_str());
+        return 0;
     }
-    if (o.page.empty()) return Usage("no page given");
-    if (o.snapshotEvery && o.snapshot.empty()) return Usage("--snapshot-every needs --snapshot");
+    if (line.words.empty()) return Usage(table, "no page given");
+    if (line.words.size() > 1) return Usage(table, "only one page at a time");
+    o.page = line.words[0];
+    if (o.snapshotEvery && o.snapshot.empty()) return Usage(table, "--snapshot-every needs --snapshot");
 
     host::ScriptedDesktop desktop;
     if (!o.answers.empty()) {
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
 
     std::string lib = ProgramDir() + "/../lib";
     browser::BrowserOptions bo;
+    bo.needsPlugin = true;
     bo.pluginPath = o.plugin.empty() ? lib + "/libNPQuelix.so" : o.plugin;
     std::string moduleDir = std::filesystem::path(bo.pluginPath).parent_path().string();
     bo.classPath = {moduleDir.empty() ? "java" : moduleDir + "/java", lib + "/java"};
@@ -209,7 +215,8 @@ int main(int argc, char** argv) {
         browser::Browser b(std::move(bo));
         shown = &b;
         std::string error;
-        if (!b.Open(o.page, &error)) {
+        const bool opened = b.Open(o.page, &error);
+        if (!opened) {
             std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
             status = 1;
         } else {
@@ -238,13 +245,14 @@ int main(int argc, char** argv) {
             qplatform::PumpPendingMessages();
             Snapshot();
             DestroyWindow(host);
+            if (g_snapshotFailed) status = 1;
             g_presenter = nullptr;
             g_page = nullptr;
         }
         qplatform::SetDesktop(&desktop);
         interactive.reset();
         presenter.reset();
-        if (!status) {
+        if (opened) {
             b.Close();
             std::printf("quelix-browser: stopped\n");
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "com/olectl.h"
+#include "command_line.h"
 #include "hosted_control.h"
 #include "interactive_desktop.h"
 #include "page_objects.h"
@@ -29,14 +30,17 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-const char kUsage[] =
+const char kIntro[] =
     "usage: quelix-container register MODULE\n"
     "       quelix-container unregister MODULE\n"
-    "       quelix-container [--seconds N] [--refuse-resize] [--headless] [--snapshot FILE.png]\n"
-    "                        [--answers FILE] PAGE.html\n"
-    "--answers FILE answers the boxes, menus and dialogs the controls show, one a line:\n"
-    "  messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>, save-cancel,\n"
-    "  dialog <step>..., modeless <step>... with steps type:TEXT and press:ID (OK 1, Cancel 2)\n";
+    "       quelix-container [options] PAGE.html\n"
+    "Runs a module's self-registration, or shows PAGE.html with its <object> controls, created\n"
+    "through the registry ($QUELIX_REGISTRY, or ~/.config/quelix/registry.db), and its scripts.\n"
+    "Exit status: 0 when the page ran and stopped, 1 when it could not be shown (no <object>, no\n"
+    "control created) or a snapshot could not be written, 2 for a bad command line, 3 when a\n"
+    "module did not unload, 4 when the script engine failed.\n"
+    "\n"
+    "options:\n";
 
 std::string HrText(HRESULT hr) {
     char buf[80];
@@ -100,6 +104,45 @@ struct Options {
     std::string answers;
 };
 
+std::vector<host::CommandOption> OptionTable(Options& o) {
+    auto text = [](std::string* to) {
+        return [to](const std::string& v, std::string*) {
+            *to = v;
+            return true;
+        };
+    };
+    auto flag = [](bool* to) {
+        return [to](const std::string&, std::string*) {
+            *to = true;
+            return true;
+        };
+    };
+    return {
+        {"--seconds", "N", "stop after N seconds (0: once the page has run)",
+         [&o](const std::string& v, std::string* error) {
+             if (!host::ParseNumber(v, 0, 1e7, &o.seconds)) {
+                 *error = "--seconds wants a number of seconds, not " + v;
+                 return false;
+             }
+             return true;
+         }},
+        {"--refuse-resize", "", "refuse the controls' size requests", flag(&o.refuseResize)},
+        {"--headless", "", "no window even when a display exists", flag(&o.headless)},
+        {"--snapshot", "FILE.png", "write the page's picture to FILE.png at exit", text(&o.snapshot)},
+        {"--answers", "FILE",
+         "answers for the boxes, menus and dialogs the controls show, one a line:\n"
+         "  messagebox OK|CANCEL|YES|NO|<id>, menu <command id>, save <path>,\n"
+         "  save-cancel, dialog <step>..., modeless <step>...\n"
+         "with steps type:TEXT and press:ID (OK 1, Cancel 2)",
+         text(&o.answers)},
+    };
+}
+
+int Usage(const std::vector<host::CommandOption>& table, const std::string& error) {
+    fprintf(stderr, "quelix-container: %s\n%s%s", error.c_str(), kIntro, host::OptionsHelp(table).c_str());
+    return 2;
+}
+
 int ShowPage(const Options& opt) {
     host::Page page;
     std::string error;
@@ -127,8 +170,10 @@ int ShowPage(const Options& opt) {
     // The page's layout: objects side by side, wrapping at 800 pixels.
     const int kMargin = 8, kWrap = 800;
     std::vector<container::ObjectElement> objectElements;
+    std::vector<int> objectLines;
     for (const host::PageElement& e : page.elements) {
         if (e.tag != "object") continue;
+        objectLines.push_back(e.line);
         container::ObjectElement s;
         if (const std::string* id = e.Find("id")) s.id = *id;
         if (const std::string* cls = e.Find("classid")) s.classid = *cls;
@@ -136,6 +181,12 @@ int ShowPage(const Options& opt) {
         s.height = Dimension(e.Find("height"));
         s.params = e.params;
         objectElements.push_back(std::move(s));
+    }
+    if (objectElements.empty()) {
+        fprintf(stderr, "quelix-container: %s has no <object> element: no control to show\n", opt.page.c_str());
+        qplatform::SetDesktop(nullptr);
+        CoUninitialize();
+        return 1;
     }
     int x = kMargin, y = kMargin, rowHeight = 0, pageW = 320, pageH = 240;
     std::vector<POINT> places;
@@ -185,8 +236,9 @@ int ShowPage(const Options& opt) {
                 objects.Fire(id, name, args);
             });
             if (!c->Create(top, places[i].x, places[i].y)) {
-                fprintf(stderr, "quelix-container: %s\n", c->error().c_str());
-                engine.ReportMessage(opt.page + ": " + c->error());
+                std::string where = opt.page + ":" + std::to_string(objectLines[i]);
+                fprintf(stderr, "quelix-container: warning: %s: %s\n", where.c_str(), c->error().c_str());
+                engine.ReportMessage(where + ": " + c->error());
                 c->Teardown();
                 objects.Bind(nullptr, id);
                 continue;
@@ -194,7 +246,13 @@ int ShowPage(const Options& opt) {
             objects.Bind(c.get(), id);
             controls.push_back(std::move(c));
         }
-        for (const host::PageScript& s : page.scripts) {
+        // A page none of whose controls could be made shows nothing: an error, not a page.
+        if (controls.empty()) {
+            fprintf(stderr, "quelix-container: %s: none of its %zu controls could be created\n", opt.page.c_str(),
+                    objectElements.size());
+            rc = 1;
+        }
+        for (const host::PageScript& s : rc ? std::vector<host::PageScript>() : page.scripts) {
             std::string code = s.code;
             if (!s.src.empty()) {
                 std::string dir = opt.page.substr(0, opt.page.find_last_of('/') + 1);
@@ -207,15 +265,15 @@ int ShowPage(const Options& opt) {
             if (!s.forId.empty() && !s.event.empty()) objects.AddHandler(s.forId, s.event, code, opt.page, s.line);
             else engine.Run(code, s.src.empty() ? opt.page : s.src, s.line);
         }
-        if (!page.onload.empty()) engine.Run(page.onload, opt.page, page.onloadLine);
+        if (!rc && !page.onload.empty()) engine.Run(page.onload, opt.page, page.onloadLine);
 
         uint64_t end = opt.seconds >= 0 ? qplatform::NowMs() + (uint64_t)(opt.seconds * 1000) : 0;
-        while (!g_stop && (opt.seconds < 0 || qplatform::NowMs() < end)) {
+        while (!rc && !g_stop && (opt.seconds < 0 || qplatform::NowMs() < end)) {
             int n = qplatform::PumpPendingMessages();
             if (!presenter->Update()) break;
             if (n == 0) usleep(2000);
         }
-        if (!opt.snapshot.empty() && !host::WriteWindowPng(top, opt.snapshot, &error)) {
+        if (!rc && !opt.snapshot.empty() && !host::WriteWindowPng(top, opt.snapshot, &error)) {
             fprintf(stderr, "quelix-container: %s\n", error.c_str());
             rc = 1;
         }
@@ -246,40 +304,23 @@ int ShowPage(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && (strcmp(argv[1], "register") == 0 || strcmp(argv[1], "unregister") == 0))
-        return SelfRegister(argv[1], argv[2]);
     Options opt;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc) {
-            char* endp = nullptr;
-            opt.seconds = strtod(argv[++i], &endp);
-            if (*endp || opt.seconds < 0) {
-                fprintf(stderr, "quelix-container: --seconds wants a number of seconds, not %s\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--refuse-resize") {
-            opt.refuseResize = true;
-        } else if (a == "--headless") {
-            opt.headless = true;
-        } else if (a == "--snapshot" && i + 1 < argc) {
-            opt.snapshot = argv[++i];
-        } else if (a == "--answers" && i + 1 < argc) {
-            opt.answers = argv[++i];
-        } else if (a == "--help" || a == "-h") {
-            fputs(kUsage, stdout);
-            return 0;
-        } else if (a[0] != '-' && opt.page.empty()) {
-            opt.page = a;
-        } else {
-            fputs(kUsage, stderr);
-            return 2;
-        }
+    const std::vector<host::CommandOption> table = OptionTable(opt);
+    if (argc >= 2 && (strcmp(argv[1], "register") == 0 || strcmp(argv[1], "unregister") == 0)) {
+        if (argc == 2) return Usage(table, std::string(argv[1]) + " needs the MODULE to " + argv[1]);
+        if (argc > 3) return Usage(table, std::string(argv[1]) + " takes one MODULE");
+        return SelfRegister(argv[1], argv[2]);
     }
-    if (opt.page.empty()) {
-        fputs(kUsage, stderr);
-        return 2;
+    host::CommandLine line;
+    std::string error;
+    if (!host::ParseCommandLine(table, argc, argv, 1, &line, &error)) return Usage(table, error);
+    if (line.help) {
+        printf("%s%s", kIntro, host::OptionsHelp(table).c_str());
+        return 0;
     }
+    if (line.words.empty()) return Usage(table, "no page given");
+    if (line.words.size() > 1) return Usage(table, "only one page at a time");
+    opt.page = line.words[0];
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigaction(SIGINT, &sa, nullptr);

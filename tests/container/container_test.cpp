@@ -165,4 +165,55 @@ TEST_F(ContainerTest, PageScriptsThatThrowFromTheirOwnGettersCannotTakeTheHostDo
     EXPECT_FALSE(Has(r.err, "fatal")) << r.err;
 }
 
+TEST_F(ContainerTest, TheCommandLineComesFromTheOptionTable) {
+    Outcome r = Container("--help", reg_.dir());
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--seconds N", "--refuse-resize", "--headless", "--snapshot FILE.png", "--answers FILE",
+                               "--help"})
+        EXPECT_TRUE(Has(r.out, "  " + std::string(option))) << option << "\n" << r.out;
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {{"", "no page given"},
+                 {"--bogus page.html", "unknown option --bogus"},
+                 {"--seconds", "--seconds needs N"},
+                 {"--seconds soon page.html", "--seconds wants a number of seconds, not soon"},
+                 {"register", "register needs the MODULE to register"},
+                 {"unregister", "unregister needs the MODULE to unregister"},
+                 {"a.html b.html", "only one page at a time"}};
+    for (const Case& c : cases) {
+        r = Container(c.args, reg_.dir());
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_TRUE(Has(r.err, std::string("quelix-container: ") + c.message)) << c.args << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, "usage: quelix-container")) << c.args;
+    }
+}
+
+TEST_F(ContainerTest, PagesWithoutAControlToShowAndUnwritableSnapshotsExitNonZero) {
+    Outcome r = Container("--seconds 0.1 --headless " + Page("<p>no control here</p>"), reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "has no <object> element")) << r.err;
+
+    r = Container("--seconds 0.1 --headless " + reg_.dir(), reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "it is a folder")) << r.err;
+
+    // Not registered: the one control cannot be made, so the page is an error.
+    std::string control = "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" "
+                          "height=\"50\"></object>\n<script>console.log('ran');</script>";
+    r = Container("--seconds 0.1 --headless " + Page(control), reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, "page.html:1: class not registered")) << r.err;
+    EXPECT_TRUE(Has(r.err, "none of its 1 controls could be created")) << r.err;
+    EXPECT_FALSE(Has(r.out, "ran")) << r.out;
+
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    r = Container("--seconds 0.1 --headless --snapshot " + reg_.dir() + "/no/such/folder/shot.png " + Page(control),
+                  reg_.dir());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "shot.png")) << r.err;
+    EXPECT_TRUE(Has(r.out, "ran")) << r.out;
+}
+
+
 }  // namespace
