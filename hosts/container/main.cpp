@@ -21,6 +21,7 @@
 #include "script_engine.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
+#include "urlmon/url_fetcher.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
 #include "win/system.h"
@@ -161,6 +162,8 @@ int ShowPage(const Options& opt) {
     }
     CoInitialize(nullptr);
     qplatform::SetDesktop(&desktop);
+    // The controls' downloads by a relative address read beside the page.
+    qplatform::SetDocumentUrl(qplatform::FileUrl(opt.page));
     auto say = [](const std::string& line) {
         printf("%s\n", line.c_str());
         fflush(stdout);

@@ -22,7 +22,7 @@ BOOL CAsyncMonikerFile::Open(LPCSTR lpszURL) {
     m_strBindError = "";
     if (!lpszURL || !*lpszURL) return FALSE;
     std::string url = lpszURL;
-    if (url.find("://") == std::string::npos) url = qplatform::FileUrl(url);  // a path is a local file
+    url = qplatform::DownloadUrl(url);  // a path is a local file, a relative one beside the page
     if (!m_fetcher) m_fetcher = std::make_unique<qplatform::UrlFetcher>();
     qplatform::FetchHandlers h;
     int generation = ++m_generation;  // a notification may open the next download

@@ -289,12 +289,15 @@ std::string ResolveUrl(const std::string& base, const std::string& ref) {
     return out;
 }
 
-std::string FileUrl(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path abs = std::filesystem::absolute(path, ec);
-    std::string p = ec ? path : abs.lexically_normal().string();
+namespace {
+
+std::mutex g_documentMutex;
+std::string g_documentUrl;
+
+// A path's characters as a URL's path: what is not plain is escaped.
+std::string EscapedPath(const std::string& p) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "file://";
+    std::string out;
     for (unsigned char c : p) {
         if (std::isalnum(c) || std::strchr("/-._~", c))
             out += char(c);
@@ -305,6 +308,32 @@ std::string FileUrl(const std::string& path) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+void SetDocumentUrl(const std::string& url) {
+    std::lock_guard<std::mutex> lock(g_documentMutex);
+    g_documentUrl = url;
+}
+
+std::string DownloadUrl(const std::string& ref) {
+    if (ref.find("://") != std::string::npos) return ref;
+    std::string base;
+    {
+        std::lock_guard<std::mutex> lock(g_documentMutex);
+        base = g_documentUrl;
+    }
+    if (base.empty() || ref.empty() || ref[0] == '/') return FileUrl(ref);
+    std::string resolved = ResolveUrl(base, EscapedPath(ref));
+    return resolved.empty() ? FileUrl(ref) : resolved;
+}
+
+std::string FileUrl(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    std::string p = ec ? path : abs.lexically_normal().string();
+    return "file://" + EscapedPath(p);
 }
 
 }  // namespace qplatform

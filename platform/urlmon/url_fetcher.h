@@ -58,4 +58,11 @@ std::string ResolveUrl(const std::string& base, const std::string& ref);
 // The file: URL of a path (made absolute against the working folder).
 std::string FileUrl(const std::string& path);
 
+// The location of the page a host shows, which a module's downloads by a relative
+// address are read against, as a browser's or a control container's are; empty
+// (the default) reads them against the working folder.
+void SetDocumentUrl(const std::string& url);
+// What a module's download of `ref` (a URL, or a path absolute or relative) fetches.
+std::string DownloadUrl(const std::string& ref);
+
 }  // namespace qplatform

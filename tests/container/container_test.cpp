@@ -215,5 +215,17 @@ TEST_F(ContainerTest, PagesWithoutAControlToShowAndUnwritableSnapshotsExitNonZer
     EXPECT_TRUE(Has(r.out, "ran")) << r.out;
 }
 
+// A control's download by a relative path reads beside the page, not in the working folder.
+TEST_F(ContainerTest, ARelativeDataPathIsReadBesideThePage) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::ofstream(reg_.dir() + "/beside.bin") << std::string(3000, 'b');
+    ASSERT_FALSE(std::ifstream("beside.bin"));  // the host runs in another folder
+    std::string page = Page(
+        "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\"></object>"
+        "<script>function T_ReadyStateChange(s) { console.log('ready ' + s); }\nT.Path = 'beside.bin';</script>");
+    Outcome r = Container("--seconds 0.5 --headless " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "ready 4")) << r.out << r.err;
+}
 
 }  // namespace
