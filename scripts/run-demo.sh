@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The viewer against the bundled camera-server simulator: installs what is
-# missing, builds the simulator, the plug-in and the browser host, starts the
-# simulator on a free loopback port and shows the demo page in the browser host.
+# missing, builds what the demo needs, starts the simulator on free loopback
+# ports and shows a demo page. By default the plug-in's page in the browser
+# host; with --controls the video and audio controls' page in the control
+# container, both modules registered into a registry file of the run only.
 # With a display the picture shows in a window; headless, snapshots of it are
-# written (every second, and at the end) and the status line's statistics are
-# printed. Ctrl-C stops both.
+# written and the status texts printed. Ctrl-C stops everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 usage() {
   cat <<'TEXT'
-usage: bash scripts/run-demo.sh [--seconds N] [--headless] [--out DIR] [-- camserver settings...]
+usage: bash scripts/run-demo.sh [--controls] [--seconds N] [--headless] [--out DIR] [-- camserver settings...]
+  --controls    the video and audio controls in the control container (live picture and
+                live sound) instead of the plug-in in the browser host
   --seconds N   stop after N seconds (default: run until Ctrl-C)
   --headless    no window even when a display exists
   --out DIR     where the snapshots go (default build/demo/snapshots)
@@ -19,18 +22,31 @@ usage: bash scripts/run-demo.sh [--seconds N] [--headless] [--out DIR] [-- camse
 TEXT
 }
 
+bad() {
+  echo "run-demo: $1" >&2
+  usage >&2
+  exit 2
+}
+
+controls=""
 seconds=""
 headless=()
 out="$root/build/demo/snapshots"
 server_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --seconds) seconds="${2:?--seconds needs a number}"; shift 2 ;;
+    --controls) controls=1; shift ;;
+    --seconds)
+      [ $# -ge 2 ] || bad "--seconds needs a number of seconds"
+      [[ "$2" =~ ^[0-9]+([.][0-9]+)?$ ]] && [[ ! "$2" =~ ^0+([.]0+)?$ ]] || bad "--seconds needs a positive number, not $2"
+      seconds="$2"; shift 2 ;;
     --headless) headless=(--headless); shift ;;
-    --out) out="${2:?--out needs a folder}"; shift 2 ;;
+    --out)
+      [ $# -ge 2 ] && [ -n "$2" ] || bad "--out needs a folder"
+      out="$2"; shift 2 ;;
     --help|-h) usage; exit 0 ;;
     --) shift; server_args=("$@"); break ;;
-    *) echo "run-demo: unknown option $1" >&2; usage >&2; exit 2 ;;
+    *) bad "unknown option $1" ;;
   esac
 done
 
@@ -40,48 +56,88 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 echo "== configuring build/demo"
 cmake -S . -B build/demo "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-echo "== building the simulator, the plug-in and the browser host"
-cmake --build build/demo -j "$(nproc)" --target camserver NPQuelix quelix-browser
+if [ -n "$controls" ]; then
+  echo "== building the simulator, the video and audio controls and the control container"
+  cmake --build build/demo -j "$(nproc)" --target camserver Quelix QuelixAudio quelix-container
+else
+  echo "== building the simulator, the plug-in and the browser host"
+  cmake --build build/demo -j "$(nproc)" --target camserver NPQuelix quelix-browser
+fi
 
-# The run's own files (the simulator's log, the page pointed at its port) stay beside the build.
+# The run's own files (the simulator's log, the page pointed at its ports, the
+# registry of the controls) stay beside the build and go at the end.
 work=$(mktemp -d "$root/build/demo/run.XXXXXX")
+export QUELIX_REGISTRY="$work/registry.db"
+bin="$root/build/demo/bin"
+lib="$root/build/demo/lib"
+modules=()
 server_pid=""
+closing=""
 cleanup() {
+  for m in "${modules[@]}"; do
+    "$bin/quelix-container" unregister "$m" >/dev/null 2>&1 || echo "run-demo: could not unregister $m" >&2
+  done
   if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
+  [ -n "$closing" ] && echo "$closing"
+  return 0
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' TERM
 
-echo "== starting the camera-server simulator on a free loopback port"
-build/demo/bin/camserver --port 0 --audio-port 0 "${server_args[@]}" >"$work/camserver.log" 2>&1 &
+echo "== starting the camera-server simulator on free loopback ports"
+"$bin/camserver" --port 0 --audio-port 0 "${server_args[@]}" >"$work/camserver.log" 2>&1 &
 server_pid=$!
 port=""
+audio_port=""
 for _ in $(seq 1 100); do
   port=$(sed -n 's/^camserver listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/camserver.log")
-  [ -n "$port" ] && break
+  audio_port=$(sed -n 's/^camserver audio on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/camserver.log")
+  [ -n "$port" ] && [ -n "$audio_port" ] && break
   kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1
 done
-if [ -z "$port" ]; then
+if [ -z "$port" ] || [ -z "$audio_port" ]; then
   echo "run-demo: the simulator did not start:" >&2
   cat "$work/camserver.log" >&2
   exit 1
 fi
-echo "   listening on 127.0.0.1:$port"
-
-# The demo page as it stands, pointed at the simulator's port.
-sed "s/TCP_PORT=\"8839\"/TCP_PORT=\"$port\"/" hosts/browser/pages/demo.html >"$work/demo.html"
+echo "   video on TCP 127.0.0.1:$port, audio on UDP 127.0.0.1:$audio_port"
 mkdir -p "$out"
-browser_args=("$work/demo.html" --snapshot "$out/live.png" --snapshot-every 1000 "${headless[@]}")
-[ -n "$seconds" ] && browser_args+=(--seconds "$seconds")
-echo "== showing hosts/browser/pages/demo.html (snapshots: $out/live.png)"
+
+if [ -n "$controls" ]; then
+  echo "== registering the controls (registry of this run: $QUELIX_REGISTRY)"
+  for m in "$lib/libQuelix.so" "$lib/libQuelixAudio.so"; do
+    "$bin/quelix-container" register "$m"
+    modules+=("$m")
+  done
+  # The controls' page as it stands, pointed at the simulator's ports.
+  sed -e "s/cameraPort = 8839/cameraPort = $port/" \
+      -e "s/<param name=\"PORT\" value=\"8839\">/<param name=\"PORT\" value=\"$audio_port\">/" \
+      hosts/container/demo/quelix_camera_audio.html >"$work/quelix_camera_audio.html"
+  picture="$out/controls.png"
+  host_args=("$work/quelix_camera_audio.html" --snapshot "$picture" "${headless[@]}")
+  [ -n "$seconds" ] && host_args+=(--seconds "$seconds")
+  host=("$bin/quelix-container")
+  echo "== showing hosts/container/demo/quelix_camera_audio.html (picture at the end: $picture)"
+else
+  # The demo page as it stands, pointed at the simulator's port.
+  sed "s/TCP_PORT=\"8839\"/TCP_PORT=\"$port\"/" hosts/browser/pages/demo.html >"$work/demo.html"
+  picture="$out/live.png"
+  host_args=("$work/demo.html" --snapshot "$picture" --snapshot-every 1000 "${headless[@]}")
+  [ -n "$seconds" ] && host_args+=(--seconds "$seconds")
+  host=("$bin/quelix-browser")
+  echo "== showing hosts/browser/pages/demo.html (snapshots: $picture)"
+fi
+
+# Ctrl-C reaches the host too, which stops on it; the script then closes as usual.
+closing="== stopped; last picture: $picture"
+trap ':' INT
 set +e
-build/demo/bin/quelix-browser "${browser_args[@]}"
+"${host[@]}" "${host_args[@]}"
 status=$?
 set -e
-echo "== stopped; last picture: $out/live.png"
 exit "$status"
