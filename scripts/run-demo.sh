@@ -114,9 +114,11 @@ if [ -n "$controls" ]; then
     "$bin/quelix-container" register "$m"
     modules+=("$m")
   done
-  # The controls' page as it stands, pointed at the simulator's ports.
-  sed -e "s/cameraPort = 8839/cameraPort = $port/" \
-      -e "s/<param name=\"PORT\" value=\"8839\">/<param name=\"PORT\" value=\"$audio_port\">/" \
+  # The controls' page as it stands, pointed at the simulator's ports. The controls
+  # take a port as a 16-bit signed number: one above 32767 is written as its negative.
+  as_short() { if [ "$1" -gt 32767 ]; then echo $(($1 - 65536)); else echo "$1"; fi; }
+  sed -e "s/cameraPort = 8839/cameraPort = $(as_short "$port")/" \
+      -e "s/<param name=\"PORT\" value=\"8839\">/<param name=\"PORT\" value=\"$(as_short "$audio_port")\">/" \
       hosts/container/demo/quelix_camera_audio.html >"$work/quelix_camera_audio.html"
   picture="$out/controls.png"
   host_args=("$work/quelix_camera_audio.html" --snapshot "$picture" "${headless[@]}")
