@@ -236,6 +236,29 @@ TEST_F(ControlSaveTest, BeforeTheFirstFrameBothFormatsReportSizeZeroAndSingleSho
     EXPECT_EQ(CountRequests(REQ_ONE_FRAME), frames);
 }
 
+// Frames received but none decoded (the PIN dialog cancelled): no picture to save as a BMP.
+TEST_F(ControlSaveTest, ABitmapBeforeAnyPictureIsDecodedIsNotSaved) {
+    StartServer([](camserver::Settings& s) {
+        s.pin = "1234";
+        s.pal = true;
+    });
+    CreateControl({{"ImgResolution", "0"}});
+    // The first encrypted frame opens the PIN dialog, which nobody answers: cancelled.
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& item : Headless().Shown())
+            if (item.kind == "dialog") return true;
+        return false;
+    }));
+    Call("Stop");
+    AllAnswersRead();
+    Headless().Clear();
+    Headless().QueueSaveFileAnswer(dir_ + "none.bmp");
+    Call("SaveImage");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Bad Image - size 0 !!!"});
+    EXPECT_NE(access((dir_ + "none.bmp").c_str(), F_OK), 0);
+}
+
 TEST_F(ControlSaveTest, NoFrameIsAskedForWhileTheDialogIsOpen) {
     FrozenFrame();
     Call("Play");

@@ -34,7 +34,7 @@ qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop();
 // A decode buffer as the view keeps it: headers at 0 and 14, pixels at 62.
 struct DecodedPicture {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(DECODE_BUFFER_SIZE, 0x40);
-    BITMAPFILEHEADER file{};
+    BITMAPFILEHEADER file{0x4D42, uint32_t(DECODE_BUFFER_SIZE), 0, 0, uint32_t(PIXELS_AT)};  // a frame was decoded
     BITMAPINFOHEADER info{40, 0, 0, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
 
     // Marks one pixel (row counted from the buffer's first, bottom-up) with a colour.
@@ -130,6 +130,10 @@ TEST_F(SavedFrameTest, BitmapWriterRefusesWhatItCannotWrite) {
     std::string path = dir + "x.bmp";
     src.nFrameLength = 0;
     EXPECT_EQ(WriteBitmapFile(path.c_str(), src), SaveOutcome::NoFrame);
+    // Frames received, none decoded (a PIN never given): no picture to save.
+    DecodedPicture undecoded;
+    undecoded.file = BITMAPFILEHEADER{0x4D42, 0, 0, 0, uint32_t(PIXELS_AT)};
+    EXPECT_EQ(WriteBitmapFile(path.c_str(), undecoded.Source(360, 243, FALSE, 2, 0)), SaveOutcome::NoFrame);
     // A size no frame set (the page's WIDTH and HEIGHT before the first picture)
     // would read past the decode buffer.
     src = pic.Source(1000, 1000, FALSE, 4, 0);

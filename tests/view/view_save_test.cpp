@@ -155,6 +155,22 @@ TEST_F(ViewSaveTest, ALiveFrameAfterAUrlImageIsSavedWithItsHeader) {
     EXPECT_EQ(std::memcmp(qlx.data() + QLX_HEADER_SIZE, VITC_MARKER, sizeof VITC_MARKER), 0);
 }
 
+// Frames received but none decoded (each waits for its PIN): no picture to save as a
+// BMP, whatever size the page gave the view; the compressed frame is there to save.
+TEST_F(ViewSaveTest, ABitmapBeforeAnyPictureIsDecodedIsNotSaved) {
+    CreateView({{"WIDTH", "720"}, {"HEIGHT", "720"}, {"IMG_RESOLUTION", "0"}});
+    StartServer([](camserver::Settings& s) {
+        s.pin = "1234";
+        s.pal = true;
+    });
+    ConnectView();
+    ASSERT_NE(view_->m_pEncKeyDlg, nullptr);
+    ASSERT_GT(view_->m_nFrameLength, 0);
+    EXPECT_EQ(Save("none.bmp"), std::vector<std::string>{"Bad Image - size 0 !!!"});
+    EXPECT_NE(access((dir_ + "none.bmp").c_str(), F_OK), 0);
+    EXPECT_EQ(Save("frame.qlx"), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "frame.qlx"});
+}
+
 TEST_F(ViewSaveTest, PalFramesSaveEveryRowWithTheShownMiddleDescribed) {
     struct Case {
         int rotation;

@@ -32,7 +32,9 @@ BmpLayout ComputeBmpLayout(int w, int h, BOOL pal, int resolution, int rotation)
 
 SaveOutcome WriteBitmapFile(const char* path, const BitmapSaveSource& src) {
     if (!path) return SaveOutcome::NoPath;
-    if (src.nFrameLength == 0) return SaveOutcome::NoFrame;
+    // The decoded file header's bfSize stays 0 until a frame is decoded: before that
+    // the buffer holds no picture, whatever frames were received.
+    if (src.nFrameLength == 0 || src.pFileHeader->bfSize == 0) return SaveOutcome::NoFrame;
     BmpLayout l = ComputeBmpLayout(src.nWidth, src.nHeight, src.bPal, src.nResolution, src.nRotation);
     if (l.nStride <= 0 || l.nRows <= 0 || !src.pPixels || size_t(l.nPixels) * 3 > src.nPixelCapacity)
         return SaveOutcome::NoFrame;

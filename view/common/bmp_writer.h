@@ -20,7 +20,7 @@ struct BmpLayout {
 BmpLayout ComputeBmpLayout(int w, int h, BOOL pal, int resolution, int rotation);
 
 struct BitmapSaveSource {
-    BITMAPFILEHEADER* pFileHeader;  // the window's decoded file header: gets "BM" and bfSize
+    BITMAPFILEHEADER* pFileHeader;  // the window's decoded file header: gets "BM" and bfSize (0: nothing decoded)
     BITMAPINFOHEADER* pInfoHeader;  // its decoded info header: gets the width, height, size
     const BYTE* pPixels;            // the decode buffer's first pixel
     size_t nPixelCapacity;          // bytes of the decode buffer from pPixels on
@@ -32,6 +32,6 @@ struct BitmapSaveSource {
     int nRotation;
 };
 
-// NoFrame also when the picture's size asks for more bytes than the buffer holds
-// (a size that no decoded frame set).
+// NoFrame also before the first decoded picture, and when the picture's size asks for
+// more bytes than the buffer holds (a size that no decoded frame set).
 SaveOutcome WriteBitmapFile(const char* path, const BitmapSaveSource& src);
