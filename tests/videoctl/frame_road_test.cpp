@@ -174,6 +174,13 @@ TEST_F(FrameRoadTest, LiveResponsesGiveTheirResultsAndStatusTexts) {
     std::vector<uint8_t> plain(100, 0x55);
     EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, plain)), STATUS_BAD_VITC);
     EXPECT_EQ(Status(), "Bad VITC Information");
+    // A VitcInfo block cut short still makes a frame that claims one: the decoder refuses
+    // it, and the control reports no decoder failure.
+    ctl_->SetStatusText("before");
+    std::vector<uint8_t> cut(VITC_MARKER, VITC_MARKER + sizeof VITC_MARKER);
+    cut.resize(VITC_INFO_SIZE - 4, 0);
+    EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, cut)), STATUS_BAD_VITC);
+    EXPECT_EQ(Status(), "before");
     for (uint8_t status : {RES_NO_VIDEO_INPUT, RES_UNAUTHORIZED_IP, RES_SERVER_FULL, RES_CHANNEL_DISABLED})
         EXPECT_EQ(Live(Response(0x12, status, 0, {})), status);
 }

@@ -34,6 +34,24 @@ TEST_F(ViewTest, EveryStatusResponsePaintsItsText) {
     }
 }
 
+// A frame that opens with a VitcInfo block too short to hold one is a bad frame the
+// decoder refuses: its status text and the error count say so, and nothing past the
+// payload is read for its time.
+TEST_F(ViewTest, AFrameWithACutVitcInfoIsADecodeError) {
+    testing_peer::LoopbackServer peer;
+    CreateView();
+    ASSERT_TRUE(view_->Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->IsConnected(); }));
+    std::vector<uint8_t> m = {0x12, RES_FRAME, 2, 0, VITC_INFO_SIZE - 4, 0, 0, 0};
+    m.insert(m.end(), VITC_MARKER, VITC_MARKER + sizeof VITC_MARKER);
+    m.insert(m.end(), {1, 2, 3, 4});
+    ASSERT_TRUE(peer.Send(m));
+    EXPECT_TRUE(PumpUntil([&] { return view_->m_nDecodeErrors == 1; }, 3000));
+    EXPECT_TRUE(HasStatus("Image Decompression Error : 2"));
+    EXPECT_EQ(view_->m_frame.hasTime, 0);
+}
+
 TEST_F(ViewTest, NotConnectedTextsBySocketErrorsAndLanguage) {
     testing_peer::RefusingPort refusing;
     CreateView();

@@ -56,6 +56,8 @@ LiveFrameFlags ReadLiveFrameFlags(const ResMsgHeader& header, uint8_t* body, int
     out.flags = header.ImageFlags;
     out.flags2 = header.ImageFlags2;
     out.hasVitc = GetVitcInfo(body, n, nullptr);
+    out.cutVitc =
+        !out.hasVitc && n >= (int)sizeof VITC_MARKER && std::memcmp(body, VITC_MARKER, sizeof VITC_MARKER) == 0;
     if (out.hasVitc) {
         if (VersionByte(header.nMajorVersion, header.nMinorVersion) < 0x20) {
             body[14] = out.flags;

@@ -63,6 +63,9 @@ BITMAPINFOHEADER InitialInfoHeader(uint32_t compression);
 // are first written over the block's), else those of the header.
 struct LiveFrameFlags {
     bool hasVitc = false;
+    // Opens with VITC_MARKER but is too short for the block: a frame that claims one,
+    // read with the header's flags and no time, nothing past the payload.
+    bool cutVitc = false;
     VitcInfo vitc{};
     uint8_t flags = 0;
     uint8_t flags2 = 0;

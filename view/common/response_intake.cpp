@@ -52,7 +52,8 @@ int TakeLiveResponse(const ResMsg& msg, uint8_t* body, int n, ConnectionIntake* 
         return STATUS_BAD_RESOLUTION;
     }
     frame->Keep(live.frame, live.hasVitc ? &live.vitc : nullptr);
-    if (!live.hasVitc && !(live.flags & IMG_VALID)) {
+    // A cut block still goes to the decoder, which refuses it as it refuses any bad frame.
+    if (!live.hasVitc && !live.cutVitc && !(live.flags & IMG_VALID)) {
         reactions->FrameRefused(STATUS_BAD_VITC);
         return STATUS_BAD_VITC;
     }
