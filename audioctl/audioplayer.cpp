@@ -19,6 +19,7 @@ std::atomic<LONG> g_starvation{0};
 }  // namespace
 
 int CAudioPlayer::GetStarvationCount() { return g_starvation.load(); }
+void CAudioPlayer::ResetStarvationCount() { g_starvation = 0; }
 
 BOOL CAudioPlayer::Open(LPCSTR server, CSoundDevice* device) {
     m_pSoundDevice = device;
@@ -62,6 +63,8 @@ void CAudioPlayer::Start() {
     if (m_bPlaying) Stop();
     // A timer left from a start that never played would tick on beside the new one.
     EndTimer();
+    // A start begins stopped: the first tick with PCM plays, even after a starved stop.
+    m_bWaitRestart = FALSE;
     Rewind();
     m_pSocket->StartReceive();
     m_pTimer = new CPeriodicTimer;

@@ -27,8 +27,9 @@ public:
 
     static void TimerCallback(void* user);
 
-    // The module-wide count of starved ticks in a row.
+    // The module-wide count of starved ticks in a row; tests set it back to 0 between cases.
     static int GetStarvationCount();
+    static void ResetStarvationCount();
 
     CAudioSocket* GetSocket() const { return m_pSocket; }
     LPDIRECTSOUNDBUFFER GetSoundBuffer() const { return m_pSoundBuffer; }

@@ -28,28 +28,42 @@ else
   done
 fi
 
-echo "== building ${#harnesses[@]} fuzz harnesses with clang in $build"
+echo "== building ${#harnesses[@]} fuzz harnesses with clang in $build (log: $out/build.log)"
 CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELIX_FUZZ=ON >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 mkdir -p "$out"
-if ! cmake --build "$build" -j "$jobs" --target "${targets[@]}" >"$out/build.log" 2>&1; then
+# The build's progress about every twentieth step, and a line as each harness is linked.
+start=$SECONDS
+if ! cmake --build "$build" -j "$jobs" --target "${targets[@]}" 2>&1 | tee "$out/build.log" |
+  awk -v start="$start" '
+    /^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); step = n[1] + 0; all = n[2] + 0 }
+    /Linking CXX executable .*fuzz_/ { h = $NF; sub(/.*\//, "", h); printf "built %s  [%s]\n", h, $1; fflush(); next }
+    /^\[[0-9]+\/[0-9]+\]/ && step % (int(all / 20) + 1) == 0 { printf "building  [%d/%d]\n", step, all; fflush() }'; then
   tail -40 "$out/build.log" >&2
   exit 2
 fi
+echo "== built in $((SECONDS - start)) s"
 
 # One harness: its own corpus folder first (libFuzzer writes new entries there), the kept one after.
 run_one() {
-  local h=$1 dir="$out/$1"
+  local h=$1 dir="$out/$1" start=$SECONDS
   mkdir -p "$dir/corpus" "$dir/findings"
   touch "$dir/started"
+  echo "start $h"
   local dict=()
   [ -f "tests/fuzz/$h/$h.dict" ] && dict=("-dict=tests/fuzz/$h/$h.dict")
   SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/fuzz_$h" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="$dir/findings/" "${dict[@]}" "$dir/corpus" "tests/fuzz/$h/corpus" >"$dir/log" 2>&1
-  echo $? >"$dir/status"
+  local status=$?
+  echo $status >"$dir/status"
+  if [ $status -eq 0 ]; then
+    echo "end   $h: $((SECONDS - start)) s"
+  else
+    echo "end   $h: FAILED (exit $status) after $((SECONDS - start)) s; $dir/log"
+  fi
 }
 export -f run_one
 export out build seconds

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <utility>
 #include <mutex>
 
 #include "win/win.h"
@@ -18,7 +19,7 @@ std::atomic<uint64_t> g_manual_now{0};
 
 struct Listeners {
     std::mutex mutex;
-    std::map<int, std::function<void()>> map;
+    std::map<std::pair<ClockOrder, int>, std::function<void()>> map;  // by order, then by id
     int next = 1;
 };
 
@@ -34,12 +35,12 @@ uint64_t RealNowMs() {
 }
 
 void Notify() {
-    std::map<int, std::function<void()>> copy;
+    std::map<std::pair<ClockOrder, int>, std::function<void()>> copy;
     {
         std::lock_guard<std::mutex> lock(L().mutex);
         copy = L().map;
     }
-    for (auto& [id, f] : copy) f();
+    for (auto& [key, f] : copy) f();
 }
 
 }  // namespace
@@ -65,16 +66,17 @@ void AdvanceClock(uint64_t ms) {
     Notify();
 }
 
-int AddClockListener(std::function<void()> listener) {
+int AddClockListener(std::function<void()> listener, ClockOrder order) {
     std::lock_guard<std::mutex> lock(L().mutex);
     int id = L().next++;
-    L().map[id] = std::move(listener);
+    L().map[{order, id}] = std::move(listener);
     return id;
 }
 
 void RemoveClockListener(int id) {
     std::lock_guard<std::mutex> lock(L().mutex);
-    L().map.erase(id);
+    L().map.erase({ClockOrder::kDevices, id});
+    L().map.erase({ClockOrder::kTimers, id});
 }
 
 }  // namespace qplatform

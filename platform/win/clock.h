@@ -18,8 +18,11 @@ bool IsManualClock();
 // Moves the manual clock forward and wakes every waiting loop; no-op on the real clock.
 void AdvanceClock(uint64_t ms);
 
+// Who hears a move of the clock first: what runs on continuously (a sound device playing up
+// to the new time) before the timers due at it, as on the real clock; in order of adding within each.
+enum class ClockOrder { kDevices, kTimers };
 // Called (from the advancing thread) after every AdvanceClock. Returns an id for removal.
-int AddClockListener(std::function<void()> listener);
+int AddClockListener(std::function<void()> listener, ClockOrder order = ClockOrder::kTimers);
 void RemoveClockListener(int id);
 
 }  // namespace qplatform

@@ -28,6 +28,7 @@ TEST(AudioEndToEnd, ThePlayerFedByTheSimulatorPlaysTheDecodedBlocksIntoTheCaptur
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     ASSERT_TRUE(AfxSocketInit());
     qplatform::UseManualClock(0);
+    CAudioPlayer::ResetStarvationCount();  // shared by the module's players
 
     camserver::AudioSettings settings;
     settings.port = 0;

@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE(AfxSocketInit());
         qplatform::dsound::InstallOutput(&output_);
         qplatform::UseManualClock(0);
+        CAudioPlayer::ResetStarvationCount();  // shared by the module's players
         WNDCLASSA wc{};
         wc.lpfnWndProc = Plain;
         wc.lpszClassName = "AudioControlWindow";
@@ -200,6 +201,23 @@ TEST_F(PlayerTest, ThreeStarvedTicksStopTheBufferTheNextPcmOnlyRearmsAndTheOneAf
     EXPECT_EQ(PlayCursor(), 0u);
     EXPECT_EQ(Buffer(0, 960), std::vector<uint8_t>(960, 0));
     EXPECT_EQ(Buffer(960, 2880), Decoded(3360 + 480, 3360 + 2400));
+}
+
+// Starved to a stop, then started again: the start begins stopped, not waiting.
+TEST_F(PlayerTest, AStartAfterAStarvedStopPlaysOnTheFirstTickWithPcm) {
+    OpenAndStart();
+    Feed(4);
+    Tick();
+    Tick();
+    Tick();
+    Tick();
+    ASSERT_TRUE(player_.IsWaitingRestart());
+    player_.Start();
+    EXPECT_FALSE(player_.IsWaitingRestart());
+    Feed(4);
+    Tick();
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(player_.GetWriteOffset(), 2880u);
 }
 
 TEST_F(PlayerTest, ATickWithPcmButLittleRoomCountsAsStarved) {

@@ -63,10 +63,10 @@ protected:
         ASSERT_EQ(Run(std::string("register ") + QUELIXAUDIO_PATH).status, 0);
     }
 
-    // Starts the audio service; port 0 picks a free one.
-    void StartService(uint16_t port = 0) {
+    // Starts the audio service on a free port.
+    void StartService() {
         camserver::AudioSettings settings;
-        settings.port = port;
+        settings.port = 0;
         service_ = std::make_unique<camserver::AudioService>(settings);
         std::string error;
         ASSERT_TRUE(service_->Start(&error)) << error;
@@ -243,16 +243,18 @@ TEST_F(QuelixAudioContainer, ASecondConnectStopsTheFirstPlayerBeforeStarting) {
 
 // A port above 32767 is held as a negative short and still reaches that port.
 TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
-    StartService(40000);
-    Outcome r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', 40000); Audio.Volume = 5;", 0.3);
+    StartService();
+    // The system hands out free ports from its ephemeral range, above 32767 unless set otherwise.
+    if (Port() <= 32767) GTEST_SKIP() << "free ports here lie below 32768: " << Port();
+    Outcome r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "); Audio.Volume = 5;", 0.3);
     ExpectCleanExit(r);
     std::vector<std::string> c = Commands();
     ASSERT_FALSE(c.empty());
     EXPECT_EQ(c.front(), "1:0");
     EXPECT_NE(std::find(c.begin(), c.end(), "4:5"), c.end());
-    // Persisted, that port is -25536.
+    // Persisted, that port is negative.
     const size_t before = c.size();
-    r = Show(Params("127.0.0.1", "-25536"), "", 0.3);
+    r = Show(Params("127.0.0.1", PersistedPort()), "", 0.3);
     ExpectCleanExit(r);
     c = Commands();
     ASSERT_GT(c.size(), before);

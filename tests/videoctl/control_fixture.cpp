@@ -170,16 +170,13 @@ void ControlTest::TearDown() {
 }
 
 void ControlTest::StartServer(const std::function<void(camserver::Settings&)>& change) {
+    camserver::Settings settings;
+    settings.port = 0;
+    settings.clock = [] { return (int64_t)981195630456; };  // 02/03/01 10:20:30.456 UTC
+    if (change) change(settings);
+    server_ = std::make_unique<camserver::CamServer>(settings);
     std::string error;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        camserver::Settings settings;
-        settings.port = (uint16_t)(20000 + (getpid() * 7 + attempt * 131) % 12000);
-        settings.clock = [] { return (int64_t)981195630456; };  // 02/03/01 10:20:30.456 UTC
-        if (change) change(settings);
-        server_ = std::make_unique<camserver::CamServer>(settings);
-        if (server_->Start(&error)) return;
-    }
-    FAIL() << error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
 }
 
 void ControlTest::CreateControl(const std::vector<std::pair<std::string, std::string>>& params, bool refuseResize) {
@@ -201,7 +198,7 @@ void ControlTest::CreateControl(const std::vector<std::pair<std::string, std::st
 
 void ControlTest::ConnectControl() {
     const int before = connects_;
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ > before && CountRequests(REQ_ONE_FRAME) >= 1; }));
     // The first Connect of a control turns the overlay on, so a drawn frame leaves its time stamp.
     ASSERT_TRUE(PumpUntil([&] { return !Call("GetVITCMsg").text.empty(); }));

@@ -53,8 +53,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The simulator on a free port below 32768 (the control's port is a short).
+    // The simulator on a free port.
     void StartServer(const std::function<void(camserver::Settings&)>& change = {});
+    // Its port as the control's short parameter takes it: above 32767, negative.
+    double ServerPort() const { return static_cast<int16_t>(server_->Port()); }
     // Creates and activates the control with the PARAMs; refuseResize makes the site refuse sizes.
     void CreateControl(const std::vector<std::pair<std::string, std::string>>& params = {},
                        bool refuseResize = false);

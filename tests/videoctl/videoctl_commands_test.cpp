@@ -92,14 +92,14 @@ TEST_F(CommandsTest, CameraCommandsReachTheServerAsTheirBytes) {
 TEST_F(CommandsTest, AfterConnectVtxEveryConnectionSelectsTheCameraThroughTheRelay) {
     StartServer();
     CreateControl();
-    Call("ConnectVtx", {Text("127.0.0.1"), Num(server_->Port()), Text("10.1.2.3"), Num(8840), Num(3)});
+    Call("ConnectVtx", {Text("127.0.0.1"), Num(ServerPort()), Text("10.1.2.3"), Num(8840), Num(3)});
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 1 && !Sent(REQ_SELECT_CAMERA_VTX).empty(); }));
     EXPECT_EQ(Status(), "Select Camera - using VTX");
     EXPECT_EQ(Get("QuelixIPAddr").text, "10.1.2.3");
     EXPECT_EQ(Get("QuelixTcpPort").number, 8840);
     EXPECT_EQ(Get("VideoSource").number, 3);
     // A later plain Connect still goes through the relay, with the stored camera.
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 2 && Sent(REQ_SELECT_CAMERA_VTX).size() == 2; }));
     AllAnswersRead();
     Bytes expected(1 + VTX_HOST_SIZE + 3, 0);
@@ -132,7 +132,7 @@ TEST_F(CommandsTest, AJapaneseUserSeesTheJapaneseTextsInItsCodePage) {
     EXPECT_EQ(Status(), "SetControlSizeが無効です。") << "CP932 in the control, UTF-8 here through the BSTR";
 
     StartServer([](camserver::Settings& s) { s.version = 0x13; });
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return !MessageBoxes().empty(); }));
     EXPECT_EQ(MessageBoxes()[0].text,
               Cp932("バージョンが適していません。推奨されたバージョンのDelvano Server ActiveX　コントロールを"

@@ -127,7 +127,7 @@ TEST_F(ControlTest, TheOverlaySwitchIsCarriedAcrossConnections) {
     const std::string before = Call("GetVITCMsg").text;
     EXPECT_TRUE(PumpUntil([&] { return !white(); }));
     Call("Disconnect");
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     EXPECT_TRUE(PumpUntil([&] { return connects_ >= 2; }));
     AllAnswersRead();
     EXPECT_FALSE(white()) << "Disconnect with the overlay off keeps it off for the next Connect";
@@ -187,7 +187,7 @@ TEST_F(ControlTest, PtzDeviceChecks) {
 TEST_F(ControlTest, RefusedServerVersionsStopTheFramesAndWarnOncePerConnection) {
     StartServer([](camserver::Settings& s) { s.version = 0x13; });
     CreateControl();
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 1; }));
     ASSERT_TRUE(PumpUntil([&] { return !MessageBoxes().empty(); }));
     Call("Play");
@@ -234,7 +234,7 @@ TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
         SCOPED_TRACE(c.text);
         StartServer([&](camserver::Settings& s) { s.status = c.status; });
         CreateControl();
-        ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+        ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
         ASSERT_TRUE(PumpUntil([&] { return connects_ >= 1; }));
         AllAnswersRead();
         // The status text is drawn white on black from (2, 2): the corner is black.
@@ -274,10 +274,10 @@ TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewCo
         for (const auto& item : qplatform::GetHeadlessDesktop().Shown()) n += item.kind == "dialog";
         return n;
     };
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 1 && dialogs() == 1; }));
     AllAnswersRead();
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 2; }));
     AllAnswersRead();
     EXPECT_EQ(dialogs(), 1);
@@ -323,7 +323,7 @@ TEST_F(ControlTest, ThePinDialogIsModalToTheHostsWindowAndOnlyTheRightPinOfEleve
                  checked = true;
              }),
              qplatform::DialogStep::TypeText(c.typed), qplatform::DialogStep::PressButton(IDOK)});
-        ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+        ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
         ASSERT_TRUE(PumpUntil([&] { return connects_ >= 1 && checked; }));
         Call("Play");
         for (int i = 0; i < 2; ++i) {

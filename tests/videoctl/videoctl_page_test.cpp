@@ -99,16 +99,11 @@ std::vector<Rgb> PngPixels(const std::string& file, const std::vector<std::pair<
 class VideoControlPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The control's port parameter is a short: a port below 32768, where the
-        // system hands out none of its own.
+        camserver::Settings settings;
+        settings.port = 0;
+        server_ = std::make_unique<camserver::CamServer>(settings);
         std::string error;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            camserver::Settings settings;
-            settings.port = (uint16_t)(20000 + (getpid() * 7 + attempt * 131) % 12000);
-            server_ = std::make_unique<camserver::CamServer>(settings);
-            if (server_->Start(&error)) return;
-        }
-        FAIL() << error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
     }
     void TearDown() override { server_->Stop(); }
 
@@ -123,7 +118,8 @@ protected:
         return "<object id=\"" + id + "\" classid=\"clsid:" + std::string(kClsid).substr(1, 36) +
                "\" width=\"360\" height=\"243\">" + params + "</object>";
     }
-    std::string Port() const { return std::to_string(server_->Port()); }
+    // The simulator's port as the control's short parameter takes it: above 32767, negative.
+    std::string Port() const { return std::to_string(static_cast<int16_t>(server_->Port())); }
 
     TempRegistry reg_;
     std::unique_ptr<camserver::CamServer> server_;
@@ -267,7 +263,9 @@ TEST_F(VideoControlPageTest, TwoControlsOnOnePageBothShowTheCamera) {
 TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLiveAudio) {
     ASSERT_EQ(Register().status, 0);
     ASSERT_EQ(Container(std::string("register ") + QUELIXAUDIO_PATH, reg_.dir()).status, 0);
-    camserver::AudioService audio(camserver::AudioSettings{});  // a free UDP port
+    camserver::AudioSettings audioSettings;
+    audioSettings.port = 0;
+    camserver::AudioService audio(audioSettings);
     std::string error;
     ASSERT_TRUE(audio.Start(&error)) << error;
 

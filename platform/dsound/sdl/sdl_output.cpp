@@ -134,7 +134,7 @@ public:
     bool Acquire() override {
         std::lock_guard<std::mutex> lock(S().mutex);
         if (S().users == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        if (S().listener == 0) S().listener = AddClockListener(OnClockMoved);
+        if (S().listener == 0) S().listener = AddClockListener(OnClockMoved, ClockOrder::kDevices);
         ++S().users;
         return true;
     }

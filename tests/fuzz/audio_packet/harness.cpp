@@ -1,7 +1,9 @@
-// The audio socket's datagram checks and the TrueSpeech decoding behind them, fed
+// The audio socket's datagram handling and the TrueSpeech decoding behind it, fed
 // datagrams as the server's audio service would send them: any bytes, any lengths,
-// any sequence numbers. The rings never hold more than they can, the sequence rules
-// hold, every status is one of the socket's texts, and the decoder takes any payload.
+// any sequence numbers. A model of the datagram rules, written from the protocol and
+// apart from the socket's own checks, says for each datagram the status text, the
+// expected sequence number and the coded bytes buffered; the decoder takes any payload.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,15 +13,49 @@
 
 namespace {
 
-bool KnownStatus(const CString& s, int size) {
-    static const char* const kTexts[] = {"Too Short Audio Data", "Not Audio Data", "SeqNum Disordered",
-                                         "Audio Data Size 0"};
-    for (const char* t : kTexts)
-        if (s == t) return true;
-    char received[40];
-    std::snprintf(received, sizeof received, "Received AD %d Bytes", size);
-    return s == received;
-}
+// What the socket should hold after each datagram, by the protocol alone.
+struct DatagramModel {
+    static constexpr int kCodedRing = 32768;  // bytes; a write must be smaller than the free space
+    static constexpr int kBlock = 32;         // a TrueSpeech block: decoding takes whole ones
+
+    std::string status;
+    uint32_t expected = 0;
+    int coded = 0;
+
+    void Receive(const uint8_t* d, int n) {
+        if (n <= 0) {  // a failed or empty receive stops: sequence from the start, rings empty
+            expected = 0;
+            coded = 0;
+        }
+        if (n < 17) {
+            status = "Too Short Audio Data";
+            return;
+        }
+        if (d[1] != 0x80) {
+            status = "Not Audio Data";
+            return;
+        }
+        const uint32_t seq = d[2] | d[3] << 8 | d[4] << 16 | static_cast<uint32_t>(d[5]) << 24;
+        const int size = d[6] | d[7] << 8;
+        // A size beyond the bytes received is refused like a short datagram.
+        if (size > n - 8) {
+            status = "Too Short Audio Data";
+            return;
+        }
+        if (seq < expected) {
+            status = "SeqNum Disordered";
+            return;
+        }
+        expected = seq + 1;
+        if (size == 0) {
+            status = "Audio Data Size 0";
+            return;
+        }
+        if (size < kCodedRing - coded) coded += size;  // else dropped whole
+        status = "Received AD " + std::to_string(size) + " Bytes";
+    }
+    void Decode() { coded %= kBlock; }
+};
 
 }  // namespace
 
@@ -28,13 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Without a host the socket sends nothing; the rings and the decoder are as in use.
     CAudioSocket socket;
     socket.SetServer("");
+    DatagramModel model;
     uint8_t datagram[AUDIO_RECEIVE_BUFFER];
     while (!in.Empty()) {
         const uint8_t op = in.Byte();
         if (op % 8 == 7) {
-            const int coded = socket.GetCodedAvailable();
             socket.DecodePending();
-            FUZZ_CHECK(socket.GetCodedAvailable() == coded % 32);
+            model.Decode();
+            FUZZ_CHECK(socket.GetCodedAvailable() == model.coded);
             FUZZ_CHECK(socket.GetPcmAvailable() < 65536);
             continue;
         }
@@ -45,25 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::vector<uint8_t> bytes = in.Bytes(static_cast<size_t>(n));
             if (!bytes.empty()) std::memcpy(datagram, bytes.data(), bytes.size());
         }
-        const DWORD expectedBefore = socket.GetExpectedSeqNum();
-        const int codedBefore = socket.GetCodedAvailable();
-        AudioPacketView view;
-        const AudioPacketCheck check = CheckAudioPacket(datagram, n, &view);
         socket.HandleDatagram(datagram, n);
-        const int coded = socket.GetCodedAvailable();
-        FUZZ_CHECK(coded < 32768);
-        if (n <= 0) {
-            FUZZ_CHECK(socket.GetExpectedSeqNum() == 0 && coded == 0 && socket.GetPcmAvailable() == 0);
-            continue;
-        }
-        if (check != AudioPacketCheck::kAudio || view.seqNum < expectedBefore) {
-            FUZZ_CHECK(socket.GetExpectedSeqNum() == expectedBefore && coded == codedBefore);
-            continue;
-        }
-        FUZZ_CHECK(view.payloadSize <= n - AUDIO_PACKET_HEADER);
-        FUZZ_CHECK(socket.GetExpectedSeqNum() == view.seqNum + 1);
-        FUZZ_CHECK(coded == codedBefore || coded == codedBefore + view.payloadSize);
-        FUZZ_CHECK(KnownStatus(socket.GetStatus(), view.payloadSize));
+        model.Receive(datagram, n);
+        FUZZ_CHECK(std::string(static_cast<const char*>(socket.GetStatus())) == model.status);
+        FUZZ_CHECK(socket.GetExpectedSeqNum() == model.expected);
+        FUZZ_CHECK(socket.GetCodedAvailable() == model.coded);
+        if (n <= 0) FUZZ_CHECK(socket.GetPcmAvailable() == 0);
     }
     return 0;
 }
