@@ -63,14 +63,14 @@ build() {
 # Ninja's step lines, thinned to about one in twenty plus every link of a program or library.
 progress() {
   awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); step = n[1] + 0; all = n[2] + 0
-         if ($0 ~ /Linking/ || step == all || step % (int(all / 20) + 1) == 0) print; next }
-       { print }'
+         if ($0 ~ /Linking/ || step == all || step % (int(all / 20) + 1) == 0) { print; fflush() } next }
+       { print; fflush() }'
 }
 
 # The suite through CTest, one line per test without the dotted padding; failures in full.
 suite() {
   (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 120) |
-    sed -E -e '/^ +Start +[0-9]+: /d' -e 's/^( *[0-9]+\/[0-9]+) Test +#[0-9]+: ([^ ]+) \.* *(\*\*\*)?(.*[^ ]) +([0-9.]+ sec)$/\1 \4 \5  \2/'
+    sed -u -E -e '/^ +Start +[0-9]+: /d' -e 's/^( *[0-9]+\/[0-9]+) Test +#[0-9]+: ([^ ]+) \.* *(\*\*\*)?(.*[^ ]) +([0-9.]+ sec)$/\1 \4 \5  \2/'
 }
 
 # Every test program in one process of its own, its cases shuffled, twice over.
