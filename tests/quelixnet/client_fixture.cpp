@@ -52,6 +52,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 void ClientTest::SetUp() {
     qplatform::UseManualClock(50000);
+    // Shared by every client of the process: each case starts from none sent.
+    CQuelixClient::s_nLastVCBegin = 0;
+    CQuelixClient::s_nLastVCEnd = 0;
     qplatform::GetHeadlessDesktop().Clear();
     WNDCLASSA wc{};
     wc.lpfnWndProc = OwnerProc;

@@ -62,6 +62,11 @@ TEST_F(CommandsTest, CameraCommandsReachTheServerAsTheirBytes) {
         {"ControlPTZ", {3, 200}, {{REQ_SET_PTZ, 3, 200}}},
         {"ControlPTZ2", {2, 10, 20, 30, 40}, {{REQ_SET_PTZ, 2, 10, 20, 30, 40}}},
     };
+    // The last VC values sent are the module's, kept while it stays loaded: both are set
+    // first to values no case leaves behind, so both are sent.
+    const size_t start = server_->Requests().size();
+    Call("SetVCFactor", {Num(1234), Num(-4321)});
+    AwaitRequests(start, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         const size_t before = server_->Requests().size();

@@ -25,6 +25,8 @@ TEST(ModuleSharingTest, AModuleLoadedByAHostUsesTheHostsQueueAndDesktop) {
     EXPECT_EQ(shown[0].text, "from the module");
     EXPECT_EQ(shown[0].owner, h);
     DestroyWindow(h);
+    // The class names the module's procedure: it goes before the module does.
+    EXPECT_TRUE(UnregisterClassA("FixtureWindow", nullptr));
     dlclose(module);
 }
 

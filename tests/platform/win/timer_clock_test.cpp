@@ -83,3 +83,22 @@ TEST_F(TimerTest, TickCountWrapsAndTimersSurviveTheWrap) {
 }
 
 }  // namespace
+
+// A move of the clock reaches what runs on continuously (a sound device) before the
+// timers due at the new time, whichever was added first.
+TEST(ClockListeners, DevicesHearAMoveBeforeTimersWhateverTheOrderOfAdding) {
+    qplatform::UseManualClock(0);
+    std::vector<std::string> heard;
+    const int timer = qplatform::AddClockListener([&] { heard.push_back("timer"); });
+    const int device = qplatform::AddClockListener([&] { heard.push_back("device"); }, qplatform::ClockOrder::kDevices);
+    const int later = qplatform::AddClockListener([&] { heard.push_back("later timer"); });
+    qplatform::AdvanceClock(80);
+    EXPECT_EQ(heard, (std::vector<std::string>{"device", "timer", "later timer"}));
+    qplatform::RemoveClockListener(device);
+    qplatform::RemoveClockListener(timer);
+    heard.clear();
+    qplatform::AdvanceClock(80);
+    EXPECT_EQ(heard, (std::vector<std::string>{"later timer"}));
+    qplatform::RemoveClockListener(later);
+    qplatform::UseRealClock();
+}
