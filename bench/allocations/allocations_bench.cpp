@@ -1,6 +1,6 @@
 // Heap allocations per unit of steady-state work (allocation_count.h):
-// the message loop per posted message and per socket read, the paint of one shown frame,
-// and one frame decode. Counter allocs is the count per iteration once warmed up.
+// the message loop per posted message and per socket read, the view's paint of one shown
+// frame, and one frame decode. Counter allocs is the count per iteration once warmed up.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,8 +11,9 @@
 
 #include "adv1_encoder.h"
 #include "allocation_count.h"
+#include "frame_payload.h"
+#include "view_rig.h"
 #include "dud6ive.h"
-#include "gdi/gdi.h"
 #include "loopback_peer.h"
 #include "win/loop_seam.h"
 #include "winsock/winsock.h"
@@ -100,72 +101,18 @@ void BM_LoopPerSocketRead(benchmark::State& state) {
     WSACleanup();
 }
 
-// The view's paint of one frame: a memory DC holding the kept off-screen bitmap, the picture
-// stretched into it, the overlay in a font made for the paint, the copy to the window.
-struct Frame {
-    static constexpr int kW = 720, kH = 486;
-    std::vector<uint8_t> bits = std::vector<uint8_t>((size_t)((kW * 3 + 3) & ~3) * kH, 0x80);
-    BITMAPINFO info{};
-    HBITMAP offscreen = nullptr;
-    Frame() {
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kW;
-        info.bmiHeader.biHeight = kH;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        offscreen = CreateCompatibleBitmap(nullptr, kW, kH);
-    }
-    ~Frame() { DeleteObject(offscreen); }
-};
-Frame* g_frame = nullptr;
-
-void PaintFrame(HWND hwnd) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ oldBitmap = SelectObject(memory, g_frame->offscreen);
-    StretchDIBits(memory, 0, 0, Frame::kW, Frame::kH, 0, 0, Frame::kW, Frame::kH, g_frame->bits.data(),
-                  &g_frame->info, DIB_RGB_COLORS, SRCCOPY);
-    const char overlay[] = "CH#1 12/15/26 10:20:30.45 Front entrance";
-    HFONT font = CreateFontA(14, 6, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
-    HGDIOBJ oldFont = SelectObject(memory, font);
-    SetBkColor(memory, 0xFFFFFF);
-    SetTextColor(memory, 0);
-    int oldMode = SetBkMode(memory, OPAQUE);
-    TextOutA(memory, 1, 1, overlay, (int)sizeof overlay - 1);
-    SetBkMode(memory, oldMode);
-    SelectObject(memory, oldFont);
-    DeleteObject(font);
-    BitBlt(dc, 0, 0, Frame::kW, Frame::kH, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldBitmap);
-    DeleteDC(memory);
-    EndPaint(hwnd, &ps);
-}
-
-LRESULT CALLBACK_Paint(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_PAINT) {
-        PaintFrame(hwnd);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-void BM_PaintOneFrame(benchmark::State& state) {
-    Frame frame;
-    g_frame = &frame;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = CALLBACK_Paint;
-    wc.lpszClassName = "PaintBench";
-    RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "PaintBench", "", WS_VISIBLE, 0, 0, Frame::kW, Frame::kH, nullptr, nullptr,
-                                nullptr, nullptr);
+// The plug-in view's own paint of one live frame (OnPaint on WM_PAINT: ring, decode,
+// stretch, overlay, copy to the window); the control's OnDraw is allocations_control_bench.
+void BM_ViewPaintOneFrame(benchmark::State& state) {
+    frame_bench::ViewRig rig(720, 486, true);
+    const std::vector<uint8_t> response = frame_bench::Response(frame_bench::Payload(false, 0), 0x24, 0);
+    bool drew = true;
     CountAllocations(state, [&] {
-        InvalidateRect(hwnd, nullptr, FALSE);
-        RunOne();
+        rig.Feed(response);
+        rig.Paint();
+        drew = drew && rig.Drew();
     });
-    DestroyWindow(hwnd);
-    g_frame = nullptr;
+    if (!drew) state.SkipWithError("a frame was not drawn");
 }
 
 void BM_DecodeOneFrame(benchmark::State& state) {
@@ -192,7 +139,7 @@ void BM_DecodeOneFrame(benchmark::State& state) {
 
 BENCHMARK(BM_LoopPerPostedMessage);
 BENCHMARK(BM_LoopPerSocketRead);
-BENCHMARK(BM_PaintOneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewPaintOneFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeOneFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
-// One player tick (decode 4 TrueSpeech blocks, 1920 bytes of PCM, into the looping
-// sound buffer) and one conversion pass of 100 coded bytes, each against libavcodec's
-// own decoding of the same blocks, with the allocations per iteration (ours and
-// libavcodec's, allocation_count.h).
+// One player tick as it runs against a server (decode what 80 ms brings, 8 TrueSpeech blocks
+// every 3 ticks, into the looping sound buffer, then the keep-alive to the server) and one
+// conversion pass of 100 coded bytes, each against libavcodec's own decoding of the same
+// blocks, interleaved (interleaved.h), with the allocations per iteration (ours and
+// libavcodec's, allocation_count.h). The datagrams' arrival is not timed: it is the window
+// thread's, not the tick's.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -11,16 +13,20 @@ extern "C" {
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "allocation_count.h"
+#include "interleaved.h"
 #include "audioctl/audioplayer.h"
 #include "dsound/manual/manual_output.h"
 #include "win/win.h"
 
 namespace {
 
-constexpr int kTickBlocks = 4;  // 128 coded bytes, 1920 bytes of PCM
+constexpr int kBlockBytes = 32;   // one TrueSpeech block: 240 samples, 480 bytes of PCM
+// 80 ms of 8000 samples a second is 2 2/3 blocks: the ticks take 3, 3 and 2 in turn.
+constexpr int kTickBlocks[3] = {3, 3, 2};
 
 std::vector<uint8_t> Blocks(size_t bytes) {
     std::vector<uint8_t> out(bytes);
@@ -44,13 +50,68 @@ std::vector<uint8_t> Packet(uint32_t seq, const std::vector<uint8_t>& payload) {
 
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
-void Counters(benchmark::State& state, long before) {
-    state.counters["allocs_per_iter"] =
-        benchmark::Counter(static_cast<double>(quelix_bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+// Runs work and adds the heap allocations it made to *count.
+template <class F>
+void Counted(long* count, F work) {
+    const long before = quelix_bench::AllocationCount();
+    work();
+    *count += quelix_bench::AllocationCount() - before;
 }
 
-// The player as it runs: no server (nothing is sent), a manual output whose play
-// cursor moves on by what each tick writes.
+// Our side's allocations per iteration (libavcodec's own are not counted).
+void Counters(benchmark::State& state, long count) {
+    state.counters["allocs_per_iter"] = static_cast<double>(count) / static_cast<double>(state.iterations());
+}
+
+// libavcodec decoding whole blocks into a buffer: the bare work.
+struct LibavDecoder {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_TRUESPEECH);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<uint8_t> coded = Blocks(4 * kBlockBytes);
+    std::vector<uint8_t> out = std::vector<uint8_t>(4 * 480);
+    LibavDecoder() {
+        ctx->sample_rate = 8000;
+        av_channel_layout_default(&ctx->ch_layout, 1);
+        avcodec_open2(ctx, codec, nullptr);
+        av_new_packet(packet, 4 * kBlockBytes);
+        for (int i = 0; i < 20; ++i) Decode(3);
+    }
+    ~LibavDecoder() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&ctx);
+    }
+    void Decode(int blocks) {
+        av_packet_make_writable(packet);
+        packet->size = blocks * kBlockBytes;
+        std::memcpy(packet->data, coded.data(), static_cast<size_t>(packet->size));
+        avcodec_send_packet(ctx, packet);
+        size_t at = 0;
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            const size_t n = static_cast<size_t>(frame->nb_samples) * 2;
+            if (at + n <= out.size()) std::memcpy(out.data() + at, frame->data[0], n);
+            at += n;
+            av_frame_unref(frame);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+};
+
+// A datagram of the audio protocol whose sequence number is set in place before each use.
+struct Datagram {
+    std::vector<uint8_t> bytes;
+    explicit Datagram(int payloadBytes) : bytes(Packet(0, Blocks(static_cast<size_t>(payloadBytes)))) {}
+    void Deliver(CAudioSocket* socket, uint32_t seq) {
+        std::memcpy(&bytes[2], &seq, 4);
+        socket->HandleDatagram(bytes.data(), static_cast<int>(bytes.size()));
+    }
+};
+
+// The player as it runs: a loopback server that takes its keep-alives (and reads none of
+// them: the datagrams it cannot hold are dropped), a manual output whose play cursor moves
+// on by what each tick writes.
 void BM_PlayerTick(benchmark::State& state) {
     qplatform::dsound::ManualOutput output;
     qplatform::dsound::InstallOutput(&output);
@@ -60,30 +121,55 @@ void BM_PlayerTick(benchmark::State& state) {
     RegisterClassA(&wc);
     HWND hwnd = CreateWindowExA(0, "BenchAudioWindow", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     AfxSocketInit();
+    SOCKET server = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    int length = sizeof address;
+    if (server == INVALID_SOCKET || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(server, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
     CSoundDevice device;
     device.Init(hwnd);
     CAudioPlayer player;
-    player.Open(":0", &device);
-    const std::vector<uint8_t> packet = Packet(0, Blocks(kTickBlocks * 32));
+    player.Open(("127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), &device);
     CAudioSocket* socket = player.GetSocket();
+    Datagram datagrams[3] = {Datagram(kTickBlocks[0] * kBlockBytes), Datagram(kTickBlocks[1] * kBlockBytes),
+                             Datagram(kTickBlocks[2] * kBlockBytes)};
+    uint32_t seq = 0;
+    int tick = 0;
+    int lastBlocks = 0;
+    auto arrive = [&] {
+        lastBlocks = kTickBlocks[tick];
+        datagrams[tick].Deliver(socket, seq++);
+        tick = (tick + 1) % 3;
+    };
     // Warm up: start playing and reach the steady state.
-    for (int i = 0; i < 20; ++i) {
-        socket->HandleDatagram(packet.data(), static_cast<int>(packet.size()));
-        socket->StartReceive();  // the same packet again is accepted
+    for (int i = 0; i < 30; ++i) {
+        arrive();
         player.OnTimerTick();
-        output.Advance(1920);
+        output.Advance(static_cast<uint32_t>(lastBlocks) * 480);
     }
-    const long before = quelix_bench::AllocationCount();
-    for (auto _ : state) {
-        socket->HandleDatagram(packet.data(), static_cast<int>(packet.size()));
-        socket->StartReceive();
-        player.OnTimerTick();
-        output.Advance(1920);
-    }
-    Counters(state, before);
+    LibavDecoder libav;
+    int bareBlocks = 3;
+    long allocations = 0;
+    quelix_bench::Interleaved("libav").Run(
+        state,
+        [&](bool isCase) {
+            if (isCase) {
+                output.Advance(static_cast<uint32_t>(lastBlocks) * 480);
+                arrive();
+            }
+            bareBlocks = lastBlocks;
+        },
+        [&] { Counted(&allocations, [&] { player.OnTimerTick(); }); }, [&] { libav.Decode(bareBlocks); });
+    Counters(state, allocations);
     player.Close();
     device.Release();
     DestroyWindow(hwnd);
+    closesocket(server);
     qplatform::dsound::InstallOutput(nullptr);
 }
 
@@ -91,65 +177,30 @@ void BM_PlayerTick(benchmark::State& state) {
 void BM_Convert100(benchmark::State& state) {
     CAudioSocket socket;
     socket.SetServer("");
-    const std::vector<uint8_t> first = Packet(0, Blocks(100));
-    const std::vector<uint8_t> next = Packet(0, Blocks(96));
-    socket.HandleDatagram(first.data(), static_cast<int>(first.size()));
+    Datagram first(100), next(96);
+    uint32_t seq = 0;
+    first.Deliver(&socket, seq++);
     std::vector<uint8_t> pcm(1440);
     for (int i = 0; i < 20; ++i) {
         socket.DecodePending();
         socket.ReadPcm(pcm.data(), 1440);
-        socket.StartReceive();
-        socket.HandleDatagram(next.data(), static_cast<int>(next.size()));
+        next.Deliver(&socket, seq++);
     }
-    const long before = quelix_bench::AllocationCount();
-    for (auto _ : state) {
-        socket.DecodePending();
-        state.PauseTiming();
-        socket.ReadPcm(pcm.data(), 1440);
-        socket.StartReceive();
-        socket.HandleDatagram(next.data(), static_cast<int>(next.size()));
-        state.ResumeTiming();
-    }
-    Counters(state, before);
-}
-
-// The bare work: libavcodec decoding the same number of blocks into a buffer.
-void BM_LibavDecode(benchmark::State& state) {
-    const int blocks = static_cast<int>(state.range(0));
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_TRUESPEECH);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->sample_rate = 8000;
-    av_channel_layout_default(&ctx->ch_layout, 1);
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    av_new_packet(packet, blocks * 32);
-    const std::vector<uint8_t> coded = Blocks(static_cast<size_t>(blocks) * 32);
-    std::vector<uint8_t> out(static_cast<size_t>(blocks) * 480);
-    auto once = [&] {
-        av_packet_make_writable(packet);
-        std::memcpy(packet->data, coded.data(), coded.size());
-        avcodec_send_packet(ctx, packet);
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            std::memcpy(out.data(), frame->data[0], static_cast<size_t>(frame->nb_samples) * 2);
-            av_frame_unref(frame);
-        }
-    };
-    for (int i = 0; i < 20; ++i) once();
-    const long before = quelix_bench::AllocationCount();
-    for (auto _ : state) {
-        once();
-        benchmark::DoNotOptimize(out.data());
-    }
-    Counters(state, before);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
+    LibavDecoder libav;
+    long allocations = 0;
+    quelix_bench::Interleaved("libav").Run(
+        state,
+        [&](bool isCase) {
+            if (!isCase) return;
+            socket.ReadPcm(pcm.data(), 1440);
+            next.Deliver(&socket, seq++);
+        },
+        [&] { Counted(&allocations, [&] { socket.DecodePending(); }); }, [&] { libav.Decode(3); });
+    Counters(state, allocations);
 }
 
 BENCHMARK(BM_PlayerTick);
 BENCHMARK(BM_Convert100);
-BENCHMARK(BM_LibavDecode)->Arg(kTickBlocks)->Arg(3);
 
 }  // namespace
 

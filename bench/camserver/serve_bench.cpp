@@ -1,6 +1,10 @@
-// What the simulator can serve: 720 x 486 frames asked for one after another over loopback,
-// with the CPU time of the whole process (server and this client) per frame, beside one decode
-// of the same frame through Dud6IVE. Counters: cpu_us per frame, frames_per_cpu_second.
+// What the simulator spends serving 720 x 486 frames asked for one after another over loopback:
+// the CPU time of the server's threads alone (the process's less this client thread's) for each
+// frame, against this thread's CPU time decoding that same frame through Dud6IVE, frame by frame
+// (interleaved.h, counter x_decode). Cold: a fresh server's first cycle of the moving pattern,
+// every picture drawn and compressed for the first time (one fresh start per repetition); warm:
+// after that cycle, every picture compressed already. At 30 frames a second the first minute
+// serves one cold cycle and four warm ones.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -16,14 +20,18 @@
 #include "camserver.h"
 #include "dud6ive.h"
 #include "quelixnet/quelixmsg.h"
+#include "interleaved.h"
 
 namespace {
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
+
+// The frames of one cycle of the moving pattern at 720 x 486 (the bar's 22-pixel steps over 720).
+constexpr int kCycle = 360;
 
 struct Client {
     int fd = -1;
@@ -82,55 +90,55 @@ std::unique_ptr<camserver::CamServer> StartServer(benchmark::State& state, bool 
     return nullptr;
 }
 
-void Serve(benchmark::State& state, bool sealed) {
+// The viewer's decode of a served frame, on this thread.
+struct ViewerDecode {
+    uint32_t in[10] = {40, 0, 0, 0x00180001, 0x31564441, 0};
+    uint32_t out[10] = {40, 720, 486, 0x00180001, 0, 0};
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(DUD6_OUTPUT_ROOM);
+    DUD6HANDLE handle = init_decompress601();
+    const char* pin;
+    explicit ViewerDecode(const char* key) : pin(key) {}
+    ~ViewerDecode() { finalize_decompress601(handle); }
+    bool operator()(const std::vector<uint8_t>& body) {
+        in[5] = static_cast<uint32_t>(body.size());
+        DecompressParams params{handle, in, body.data(), out, pixels.data(), pin};
+        return decompress601_ex(&params) == DUD6_OK;
+    }
+};
+
+void Serve(benchmark::State& state, bool sealed, bool cold) {
     auto server = StartServer(state, sealed);
     if (!server) return;
     Client client(server->Port());
     std::vector<uint8_t> body;
-    // One whole cycle of the moving pattern first, as a viewer sees it after a few seconds.
-    for (int i = 0; i < 400; ++i)
-        if (!client.Frame(body)) {
+    ViewerDecode decode(sealed ? "13579" : nullptr);
+    // The first frame makes the PIN's key on both sides, once a run; cold, the rest of the cycle is timed.
+    for (int i = 0; i < (cold ? 1 : kCycle); ++i)
+        if (!client.Frame(body) || !decode(body)) {
             state.SkipWithError("no frame");
             return;
         }
-    double cpu = ProcessCpuSeconds();
-    for (auto _ : state)
+    quelix_bench::Interleaved ratio("decode");
+    for (auto _ : state) {
+        const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID), thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         if (!client.Frame(body)) state.SkipWithError("no frame");
-    cpu = ProcessCpuSeconds() - cpu;
-    state.counters["cpu_us"] = cpu * 1e6 / (double)state.iterations();
-    state.counters["frames_per_cpu_second"] = (double)state.iterations() / cpu;
-}
-
-void BM_ServePlainFrame(benchmark::State& state) { Serve(state, false); }
-void BM_ServeSealedFrame(benchmark::State& state) { Serve(state, true); }
-
-// The viewer's side of one of those frames: its decode, the bare work a served frame is set against.
-void BM_DecodeServedFrame(benchmark::State& state) {
-    auto server = StartServer(state, false);
-    if (!server) return;
-    Client client(server->Port());
-    std::vector<uint8_t> body;
-    if (!client.Frame(body) || body.size() < 16) {
-        state.SkipWithError("no frame");
-        return;
+        const double served = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) - (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread);
+        const double before = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (!decode(body)) state.SkipWithError("decode failed");
+        ratio.Add(served, CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before);
     }
-    const uint8_t* payload = body.data() + 16;  // after VitcInfo
-    uint32_t in[10] = {40, 0, 0, 0x00180001, 0x31564441, static_cast<uint32_t>(body.size() - 16)};
-    uint32_t out[10] = {40, 720, 486, 0x00180001, 0, 0};
-    std::vector<uint8_t> pixels(DUD6_OUTPUT_ROOM);
-    DUD6HANDLE handle = init_decompress601();
-    DecompressParams params{handle, in, payload, out, pixels.data(), nullptr};
-    if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
-    double cpu = ProcessCpuSeconds();
-    for (auto _ : state) benchmark::DoNotOptimize(decompress601_ex(&params));
-    cpu = ProcessCpuSeconds() - cpu;
-    state.counters["cpu_us"] = cpu * 1e6 / (double)state.iterations();
-    finalize_decompress601(handle);
+    ratio.Report(state);
 }
 
-BENCHMARK(BM_ServePlainFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServeSealedFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecodeServedFrame)->Unit(benchmark::kMicrosecond);
+void BM_ServeColdPlainFrame(benchmark::State& state) { Serve(state, false, true); }
+void BM_ServeColdSealedFrame(benchmark::State& state) { Serve(state, true, true); }
+void BM_ServeWarmPlainFrame(benchmark::State& state) { Serve(state, false, false); }
+void BM_ServeWarmSealedFrame(benchmark::State& state) { Serve(state, true, false); }
+
+BENCHMARK(BM_ServeColdPlainFrame)->Iterations(kCycle - 1)->Repetitions(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServeColdSealedFrame)->Iterations(kCycle - 1)->Repetitions(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServeWarmPlainFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServeWarmSealedFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

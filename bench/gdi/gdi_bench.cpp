@@ -1,23 +1,21 @@
 // The drawing calls of every shown frame (720 x 486, 24-bit bottom-up, into a memory DC),
-// each beside memcpy of the destination bytes and pixman's composite of the same size from a
-// 32-bit source, both timed in the same run. Counters: x_memcpy and x_pixman are the ratios.
+// each against memcpy of the destination bytes (pixman:0) or pixman's composite of the same
+// size from a 32-bit source (pixman:1), interleaved in the same run (interleaved.h): the
+// counter x_memcpy or x_pixman is the median ratio, with its lowest and highest round.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "interleaved.h"
 
 namespace {
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 486;
-
-using Clock = std::chrono::steady_clock;
 
 // A camera-like picture: soft gradients with rings.
 struct Picture {
@@ -64,57 +62,38 @@ struct Canvas {
     }
 };
 
-// Median of a few timed runs of a job, in seconds per run.
-template <class F>
-double MedianSeconds(F job) {
-    constexpr int kRuns = 15;
-    double t[kRuns];
-    job();
-    for (double& s : t) {
-        auto start = Clock::now();
-        job();
-        s = std::chrono::duration<double>(Clock::now() - start).count();
+// The bare work a drawing call is read against, over the destination's bytes: memcpy, or
+// pixman's composite from a 32-bit source of the same size.
+enum class Bare { kMemcpy, kPixman };
+
+struct BareWork {
+    std::vector<uint32_t> a, b;
+    pixman_image_t* src = nullptr;
+    pixman_image_t* dst = nullptr;
+    Bare kind;
+    BareWork(Bare k, int w, int h) : a((size_t)w * h, 0x123456), b((size_t)w * h, 0), kind(k) {
+        src = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, a.data(), w * 4);
+        dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, b.data(), w * 4);
     }
-    std::sort(t, t + kRuns);
-    return t[kRuns / 2];
-}
+    ~BareWork() {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+    }
+    void operator()() {
+        if (kind == Bare::kMemcpy)
+            std::memcpy(b.data(), a.data(), a.size() * 4);
+        else
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0,
+                                     pixman_image_get_width(dst), pixman_image_get_height(dst));
+    }
+};
 
-double MemcpySeconds(int w, int h) {
-    static std::vector<uint32_t> a, b;
-    a.assign((size_t)w * h, 0x123456);
-    b.assign((size_t)w * h, 0);
-    return MedianSeconds([&] {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::ClobberMemory();
-    });
-}
-
-double PixmanSeconds(int w, int h) {
-    static std::vector<uint32_t> a, b;
-    a.assign((size_t)w * h, 0x123456);
-    b.assign((size_t)w * h, 0);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, a.data(), w * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, b.data(), w * 4);
-    double s = MedianSeconds([&] {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
-        benchmark::ClobberMemory();
-    });
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
-    return s;
-}
-
-// Runs the call in the benchmark loop and sets the ratios to the bare work of the destination size.
+// The call against the bare work of the destination size, interleaved (interleaved.h).
 template <class F>
 void Measure(benchmark::State& state, int w, int h, F call) {
-    auto start = Clock::now();
-    for (auto _ : state) {
-        call();
-        benchmark::ClobberMemory();
-    }
-    double per = std::chrono::duration<double>(Clock::now() - start).count() / (double)state.iterations();
-    state.counters["x_memcpy"] = per / MemcpySeconds(w, h);
-    state.counters["x_pixman"] = per / PixmanSeconds(w, h);
+    const Bare kind = state.range(0) ? Bare::kPixman : Bare::kMemcpy;
+    BareWork bare(kind, w, h);
+    quelix_bench::Interleaved(kind == Bare::kMemcpy ? "memcpy" : "pixman").Run(state, [](bool) {}, call, [&] { bare(); });
 }
 
 void Stretch(benchmark::State& state, int scale, int mode) {
@@ -125,14 +104,6 @@ void Stretch(benchmark::State& state, int scale, int mode) {
     Measure(state, w, h, [&] {
         StretchDIBits(c.dc, 0, 0, w, h, 0, 0, kWidth, kHeight, p.bits.data(), &p.info, DIB_RGB_COLORS, SRCCOPY);
     });
-}
-
-void BM_Memcpy(benchmark::State& state) {
-    std::vector<uint32_t> a((size_t)kWidth * kHeight, 1), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::ClobberMemory();
-    }
 }
 
 void BM_StretchNearest1to1(benchmark::State& state) { Stretch(state, 1, BLACKONWHITE); }
@@ -181,12 +152,11 @@ void BM_GetTextExtent(benchmark::State& state) {
     SelectObject(c.dc, old);
 }
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StretchNearest1to1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StretchNearest2x)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StretchHalftone1to1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StretchHalftone2x)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BitBlt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchNearest1to1)->ArgName("pixman")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchNearest2x)->ArgName("pixman")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchHalftone1to1)->ArgName("pixman")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchHalftone2x)->ArgName("pixman")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitBlt)->ArgName("pixman")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOutOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOutTransparent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetTextExtent)->Unit(benchmark::kMicrosecond);

@@ -1,10 +1,12 @@
 #include "frame_payload.h"
 
+#include <sodium.h>
+
 #include <cmath>
 #include <cstring>
 
 #include "adv1_encoder.h"
-#include "allocation_count.h"
+#include "dud6ive.h"
 #include "quelixnet/quelixmsg.h"
 
 namespace frame_bench {
@@ -54,16 +56,33 @@ std::vector<uint8_t> Response(const std::vector<uint8_t>& payload, uint8_t flags
     return m;
 }
 
-void TimeBareDecode(benchmark::State& state, DecompressParams& params) {
-    if (decompress601_ex(&params) != DUD6_OK) state.SkipWithError("decode failed");
-    const long allocationsBefore = quelix_bench::AllocationCount();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(decompress601_ex(&params));
-        benchmark::ClobberMemory();
-    }
-    // The decoder's own (its JPEG library's): the frame road adds none to these.
-    state.counters["allocations_per_frame"] =
-        (double)(quelix_bench::AllocationCount() - allocationsBefore) / (double)state.iterations();
+BareDecode::BareDecode(std::vector<uint8_t> payload) : payload_(std::move(payload)), out_(DUD6_OUTPUT_ROOM) {
+    // VitcInfo, the ADV1 header (16 bytes), the check (16 bytes), the JPEG.
+    header_ = payload_.data() + VITC_INFO_SIZE;
+    check_ = header_ + 16;
+    jpeg_ = check_ + 16;
+    jpegLength_ = payload_.size() - VITC_INFO_SIZE - 32;
+    tj_ = tjInitDecompress();
+    int subsampling = 0, colorspace = 0;
+    tjDecompressHeader3(tj_, jpeg_, jpegLength_, &width_, &height_, &subsampling, &colorspace);
+    if (sodium_init() < 0) jpegLength_ = 0;
+}
+
+BareDecode::~BareDecode() { tjDestroy(tj_); }
+
+bool BareDecode::operator()() {
+    return tjDecompress2(tj_, jpeg_, jpegLength_, out_.data(), width_, (width_ * 3 + 3) & ~3, height_, TJPF_BGR,
+                         TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING) == 0;
+}
+
+bool BareDecode::Check() const {
+    crypto_generichash_state state;
+    uint8_t digest[16];
+    crypto_generichash_init(&state, nullptr, 0, sizeof digest);
+    crypto_generichash_update(&state, header_, 16);
+    crypto_generichash_update(&state, jpeg_, jpegLength_);
+    crypto_generichash_final(&state, digest, sizeof digest);
+    return sodium_memcmp(digest, check_, sizeof digest) == 0;
 }
 
 }  // namespace frame_bench
