@@ -78,6 +78,47 @@ __attribute__((target("ssse3"))) int ConvertRow24Shuffle(const uint8_t* in, int 
 }
 #endif
 
+#if defined(__x86_64__)
+// Each of n pixels of a 24-bit row twice, into one row or two: one load and two byte
+// shuffles per four pixels. Each 16-byte load uses 12 bytes, so it stops while 16 bytes
+// remain in the row.
+__attribute__((target("ssse3"))) int DoubleRow24Shuffle(const uint8_t* in, int n, uint32_t* out, uint32_t* out2) {
+    const __m128i first = _mm_setr_epi8(0, 1, 2, -1, 0, 1, 2, -1, 3, 4, 5, -1, 3, 4, 5, -1);
+    const __m128i second = _mm_setr_epi8(6, 7, 8, -1, 6, 7, 8, -1, 9, 10, 11, -1, 9, 10, 11, -1);
+    int i = 0;
+    for (; i + 6 <= n; i += 4, in += 12) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i a = _mm_shuffle_epi8(v, first), b = _mm_shuffle_epi8(v, second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), b);
+        if (out2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out2 + 2 * i), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out2 + 2 * i + 4), b);
+        }
+    }
+    return i;
+}
+#endif
+
+inline uint32_t Pixel(const uint8_t* in, int bytes_per_pixel) {
+    if (bytes_per_pixel == 4) return Load32(in) & 0xFFFFFF;
+    return ((uint32_t)in[2] << 16) | ((uint32_t)in[1] << 8) | in[0];
+}
+
+// Each of n pixels of a picture row twice (2n surface pixels), into out and, when not null, out2.
+void DoubleRow(const uint8_t* in, int bytes_per_pixel, int n, uint32_t* out, uint32_t* out2) {
+    int i = 0;
+#if defined(__x86_64__)
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    if (bytes_per_pixel == 3 && shuffle) i = DoubleRow24Shuffle(in, n, out, out2);
+#endif
+    for (in += (size_t)bytes_per_pixel * i; i < n; ++i, in += bytes_per_pixel) {
+        const uint32_t p = Pixel(in, bytes_per_pixel);
+        out[2 * i] = out[2 * i + 1] = p;
+        if (out2) out2[2 * i] = out2[2 * i + 1] = p;
+    }
+}
+
 // n pixels of a picture row (blue, green, red bytes) as surface pixels.
 void ConvertRow(const uint8_t* in, int bytes_per_pixel, int n, uint32_t* out) {
     if (bytes_per_pixel == 4) {
@@ -178,13 +219,46 @@ StretchState& Scratch() {
     return *s;
 }
 
+// Exactly twice as wide: destination column c takes source column sx + (c - dx) / 2, so each
+// source row is read once, each pixel stored twice, and a row that repeats is written with it.
+void StretchDoubleWidth(const Dib& dib, int sx, int dx, const RECT& cut, Surface& s, const Axis& y) {
+    const int bpp = dib.bytes_per_pixel;
+    const int offset = cut.left - dx;
+    const bool odd = offset & 1;  // the cut starts on the second copy of a source pixel
+    const int first = sx + offset / 2 + (odd ? 1 : 0);
+    const int rest = cut.right - cut.left - (odd ? 1 : 0);
+    const int pairs = rest / 2;
+    const bool tail = rest & 1;
+    for (int row = cut.top; row < cut.bottom; ++row) {
+        const int t = y.nearest[row - cut.top];
+        const bool twice = row + 1 < cut.bottom && y.nearest[row + 1 - cut.top] == t;
+        uint32_t* out = &s.px[(size_t)row * s.width + cut.left];
+        uint32_t* out2 = twice ? out + s.width : nullptr;
+        const uint8_t* in = dib.Row(t) + (size_t)first * bpp;
+        if (odd) {
+            *out++ = Pixel(in - bpp, bpp);
+            if (out2) *out2++ = out[-1];
+        }
+        DoubleRow(in, bpp, pairs, out, out2);
+        if (tail) {
+            out[2 * pairs] = Pixel(in + (size_t)pairs * bpp, bpp);
+            if (out2) out2[2 * pairs] = out[2 * pairs];
+        }
+        if (twice) ++row;
+    }
+}
+
 // Each destination pixel takes the source pixel under its centre.
 void StretchNearest(const Dib& dib, int sx, int st, int sw, int sh, int dx, int dy, int dw, int dh,
                     const RECT& cut, Surface& s, StretchState& st8) {
     const int n = cut.right - cut.left;
     const int bpp = dib.bytes_per_pixel;
-    st8.x.Build(sx, sw, dx, dw, cut.left, cut.right, false);
     st8.y.Build(st, sh, dy, dh, cut.top, cut.bottom, false);
+    if (dw == 2 * sw) {
+        StretchDoubleWidth(dib, sx, dx, cut, s, st8.y);
+        return;
+    }
+    st8.x.Build(sx, sw, dx, dw, cut.left, cut.right, false);
     const int* cols = st8.x.nearest.data();
     const bool straight = sw == dw;  // column i is source column first + i
     const int first = cols[0];

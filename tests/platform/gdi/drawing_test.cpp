@@ -46,6 +46,54 @@ INSTANTIATE_TEST_SUITE_P(UpAndDown, StretchNearestTest,
                                            StretchCase{360, 243, 180, 121},
                                            StretchCase{7, 9, 23, 4}));  // up across, down along
 
+// Twice as wide has a form of its own: every cut of it (starting on the second copy of a pixel,
+// ending on the first, from inside the picture, rows repeated any number of times) shows the
+// source pixel under each destination pixel's centre, and nothing beside the cut changes.
+TEST(StretchDIBitsTest, TwiceAsWideMatchesTheNearestNeighbourReferenceAtEveryCut) {
+    struct Case {
+        int srcW, srcH, srcX, srcY, useW, useH, dstX, dstH, canvasW;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 1, 1, 0, 2, 4},          // one pixel
+        {5, 3, 0, 0, 5, 3, 0, 6, 12},         // below the shuffle's width
+        {9, 4, 0, 0, 9, 4, -1, 8, 20},        // starts on a second copy
+        {9, 4, 0, 0, 9, 4, 0, 8, 13},         // the canvas ends on a first copy
+        {17, 5, 3, 1, 11, 3, -3, 7, 18},      // part of the picture, odd cut both ends, rows 7 of 3
+        {23, 6, 2, 0, 20, 6, 1, 6, 41},       // rows not repeated
+        {40, 7, 0, 0, 40, 7, 0, 21, 80},      // each row three times
+        {720, 4, 0, 0, 720, 4, 0, 8, 1440},   // a frame's width
+        {720, 3, 1, 0, 719, 3, -5, 5, 1400},  // cut at both ends, rows 5 of 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.srcW << "x" << c.srcH << " at " << c.dstX << " into " << c.canvasW);
+        Picture pic(c.srcW, c.srcH);
+        pic.Pattern();
+        const int dstW = 2 * c.useW;
+        MemoryCanvas canvas(c.canvasW, c.dstH + 1);
+        canvas.Fill(RGB(1, 2, 3));
+        // The source rectangle's y counts from the bottom of the picture.
+        const int fromBottom = c.srcH - c.srcY - c.useH;
+        ASSERT_EQ(StretchDIBits(canvas.dc, c.dstX, 0, dstW, c.dstH, c.srcX, fromBottom, c.useW, c.useH,
+                                pic.bits.data(), &pic.info, DIB_RGB_COLORS, SRCCOPY),
+                  c.useH);
+        qplatform::Pixels px = canvas.Read();
+        int wrong = 0, changed = 0;
+        for (int y = 0; y <= c.dstH; ++y)
+            for (int x = 0; x < c.canvasW; ++x) {
+                const int k = x - c.dstX;
+                if (y == c.dstH || k < 0 || k >= dstW) {
+                    changed += px.At(x, y) != 0x010203u;
+                    continue;
+                }
+                const int sx = c.srcX + (int)(((2.0 * k + 1) * c.useW) / (2.0 * dstW));
+                const int sy = c.srcY + (int)(((2.0 * y + 1) * c.useH) / (2.0 * c.dstH));
+                wrong += px.At(x, y) != pic.Get(sx, sy);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(changed, 0);
+    }
+}
+
 TEST(StretchDIBitsTest, SourceRectangleCountsRowsFromTheBottom) {
     Picture pic(4, 4);
     pic.Pattern();
