@@ -118,9 +118,9 @@ bool TakeQuit(ThreadQueue& q, HWND filter, bool remove, MSG* msg) {
     return true;
 }
 
-// One pass over every source; true when msg holds a message.
+// One pass over the queue's sources (the descriptors are polled by the callers); true when
+// msg holds a message.
 bool Retrieve(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
-    PollOnce(q, 0);
     if (TakePosted(q, filter, min, max, remove, msg)) return true;
     if (TakeQuit(q, filter, remove, msg)) return true;
     if (min == 0 && max == 0 ? true : (WM_PAINT >= min && WM_PAINT <= max)) {
@@ -219,7 +219,13 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
     if (hwnd && hwnd != reinterpret_cast<HWND>(-1) && !CheckWindow(hwnd)) return -1;
     ThreadQueue& q = CurrentQueue();
-    while (!Retrieve(q, hwnd, filterMin, filterMax, true, msg)) PollOnce(q, WaitTimeout(q));
+    // One poll per message: it waits only when nothing is ready, and the ready descriptors'
+    // callbacks always run before a message is taken.
+    for (;;) {
+        MSG ready;
+        PollOnce(q, Retrieve(q, hwnd, filterMin, filterMax, false, &ready) ? 0 : WaitTimeout(q));
+        if (Retrieve(q, hwnd, filterMin, filterMax, true, msg)) break;
+    }
     q.last_message_time = msg->time;
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -227,6 +233,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg) return FALSE;
     ThreadQueue& q = CurrentQueue();
+    PollOnce(q, 0);
     if (!Retrieve(q, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, msg)) return FALSE;
     q.last_message_time = msg->time;
     return TRUE;
@@ -235,7 +242,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL WaitMessage() {
     ThreadQueue& q = CurrentQueue();
     MSG m;
-    if (!Retrieve(q, nullptr, 0, 0, false, &m)) PollOnce(q, WaitTimeout(q));
+    PollOnce(q, Retrieve(q, nullptr, 0, 0, false, &m) ? 0 : WaitTimeout(q));
     return TRUE;
 }
 
