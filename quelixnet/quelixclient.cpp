@@ -144,6 +144,12 @@ BOOL CQuelixClient::Connect(LPCSTR lpszHost, int nPort) {
         CloseSocket();
         return FALSE;
     }
+    // Requests are a few bytes each and wait for their answer: send them at once, not
+    // after the previous answer's acknowledgement. The bytes on the wire stay the same.
+    const BOOL bNoDelay = TRUE;
+    if (setsockopt(m_hSocket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&bNoDelay), sizeof bNoDelay) ==
+        SOCKET_ERROR)
+        WriteLog("setsockopt error");
     if (WSAAsyncSelect(m_hSocket, m_hWnd, WM_CLIENT_SOCKET, FD_CONNECT | FD_CLOSE) == SOCKET_ERROR) {
         WriteLog("AsyncSelect Error for FD_CONNECT");
         CloseSocket();

@@ -171,11 +171,14 @@ int bind(SOCKET s, const sockaddr* name, int namelen) {
 }
 
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen) {
-    if (level != SOL_SOCKET || optname != SO_RCVBUF) return Result(WSAENOPROTOOPT);
+    const bool receiveBuffer = level == SOL_SOCKET && optname == SO_RCVBUF;
+    const bool noDelay = level == IPPROTO_TCP && optname == TCP_NODELAY && ws::Sockets().SetNoDelay;
+    if (!receiveBuffer && !noDelay) return Result(WSAENOPROTOOPT);
     if (optval == nullptr || optlen < static_cast<int>(sizeof(int))) return Result(WSAEFAULT);
-    int bytes;
-    std::memcpy(&bytes, optval, sizeof bytes);
-    return Result(ws::Sockets().SetReceiveBufferSize(s, bytes));
+    int value;
+    std::memcpy(&value, optval, sizeof value);
+    if (noDelay) return Result(ws::Sockets().SetNoDelay(s, value != 0));
+    return Result(ws::Sockets().SetReceiveBufferSize(s, value));
 }
 
 int connect(SOCKET s, const sockaddr* name, int namelen) {

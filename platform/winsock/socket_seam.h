@@ -24,6 +24,8 @@ struct SocketSeam {
     // Addresses and ports in network byte order.
     int (*BindSocket)(uintptr_t handle, uint32_t address, uint16_t port) = nullptr;
     int (*SetReceiveBufferSize)(uintptr_t handle, int bytes) = nullptr;
+    // Small writes of a stream socket go out at once (no coalescing wait).
+    int (*SetNoDelay)(uintptr_t handle, bool on) = nullptr;
     int (*ConnectSocket)(uintptr_t handle, uint32_t address, uint16_t port) = nullptr;
     int (*SendBytes)(uintptr_t handle, const void* buf, int len, int* sent) = nullptr;
     int (*ReceiveBytes)(uintptr_t handle, void* buf, int len, bool peek, int* received) = nullptr;

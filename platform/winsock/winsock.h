@@ -88,6 +88,7 @@ hostent* gethostbyname(const char* name);
 // ---- sockets ----
 #define SOL_SOCKET 0xffff
 #define SO_RCVBUF 0x1002
+#define TCP_NODELAY 0x0001  // level IPPROTO_TCP; a BOOL-sized flag
 #define MSG_PEEK 0x2
 
 SOCKET socket(int af, int type, int protocol);

@@ -6,6 +6,7 @@
 #include "desktop/headless/headless_desktop.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
+#include "winsock/socket_seam.h"
 
 namespace client_test {
 namespace {
@@ -29,6 +30,30 @@ TEST_F(ClientTest, ConnectsLogsAndTellsTheOwner) {
     EXPECT_FALSE(client_->Connect("127.0.0.1", server_.Port()));
     EXPECT_EQ(logs_, (std::vector<std::string>{"Already Connected .."}));
     EXPECT_EQ(client_->m_hSocket, s);
+}
+
+// Each request goes out at once: the connection's socket has the no-delay option, set before connecting.
+TEST_F(ClientTest, TheConnectionSendsWithoutDelay) {
+    namespace ws = qplatform::winsock;
+    static ws::SocketSeam bsd;
+    static std::vector<std::pair<uintptr_t, bool>> calls;
+    bsd = ws::Sockets();
+    calls.clear();
+    ws::SocketSeam spy = bsd;
+    spy.SetNoDelay = [](uintptr_t handle, bool on) {
+        calls.emplace_back(handle, on);
+        return bsd.SetNoDelay(handle, on);
+    };
+    spy.ConnectSocket = [](uintptr_t handle, uint32_t address, uint16_t port) {
+        calls.emplace_back(0, false);  // marks when the connection starts
+        return bsd.ConnectSocket(handle, address, port);
+    };
+    ws::SetSocketSeam(spy);
+    ConnectToServer();
+    ws::SetSocketSeam(bsd);
+    const std::vector<std::pair<uintptr_t, bool>> expected{{static_cast<uintptr_t>(client_->m_hSocket), true},
+                                                           {0, false}};
+    EXPECT_EQ(calls, expected);
 }
 
 TEST_F(ClientTest, HostAndPortArguments) {

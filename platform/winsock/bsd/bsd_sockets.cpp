@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -297,6 +298,13 @@ int SetReceiveBufferSize(uintptr_t handle, int bytes) {
     return ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0 ? 0 : ErrnoToWsa(errno);
 }
 
+int SetNoDelay(uintptr_t handle, bool on) {
+    int fd;
+    if (int err = FdOf(handle, &fd)) return err;
+    const int flag = on ? 1 : 0;
+    return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) == 0 ? 0 : ErrnoToWsa(errno);
+}
+
 int ConnectSocket(uintptr_t handle, uint32_t address, uint16_t port) {
     int fd;
     if (int err = FdOf(handle, &fd)) return err;
@@ -475,6 +483,7 @@ qplatform::winsock::SocketSeam qplatform::BsdSocketBackend() {
     seam.CreateSocket = &winsock::CreateSocket;
     seam.BindSocket = &winsock::BindSocket;
     seam.SetReceiveBufferSize = &winsock::SetReceiveBufferSize;
+    seam.SetNoDelay = &winsock::SetNoDelay;
     seam.ConnectSocket = &winsock::ConnectSocket;
     seam.SendBytes = &winsock::SendBytes;
     seam.ReceiveBytes = &winsock::ReceiveBytes;

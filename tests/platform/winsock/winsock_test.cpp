@@ -191,6 +191,12 @@ TEST_F(WinsockTest, CallErrorsCarryTheirCodes) {
     EXPECT_EQ(setsockopt(s_, SOL_SOCKET, 0x0004, reinterpret_cast<const char*>(&size), sizeof size),
               SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+    const BOOL on = TRUE;
+    EXPECT_EQ(setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on), 0);
+    EXPECT_EQ(setsockopt(s_, IPPROTO_TCP, 0x0004, reinterpret_cast<const char*>(&on), sizeof on), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+    EXPECT_EQ(setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, nullptr, sizeof on), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
     char buf[4];
     EXPECT_EQ(recv(s_, buf, sizeof buf, 0), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTCONN);
