@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "input_files.h"
@@ -63,19 +64,30 @@ void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int
     const size_t pitch = RowBytes(width);
     const int barWidth = width / 8 > 0 ? width / 8 : 1;
     const int barLeft = BarLeft(width, frame);
+    const int barEnd = barLeft + barWidth;  // past the width: the rest of the bar is at the left
     const uint8_t red = static_cast<uint8_t>(64 + 24 * (source & 7));
+    const int across = width > 1 ? width - 1 : 1;
+    const int down = height > 1 ? height - 1 : 1;
+    auto white = [](uint8_t* from, int pixelCount) { std::memset(from, 255, 3 * static_cast<size_t>(pixelCount)); };
     for (int row = 0; row < height; ++row) {
         uint8_t* p = pixels + row * pitch;
-        const bool barRows = row >= height / 4 && row < height * 3 / 4;
+        const uint8_t green = static_cast<uint8_t>(row * 255 / down);
+        // blue = x * 255 / across, stepped without dividing
+        int blue = 0, rest = 0;
         for (int x = 0; x < width; ++x) {
-            const int fromBar = (x - barLeft + width) % width;
-            if (barRows && fromBar < barWidth) {
-                p[3 * x] = p[3 * x + 1] = p[3 * x + 2] = 255;
-            } else {
-                p[3 * x] = static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1));
-                p[3 * x + 1] = static_cast<uint8_t>(row * 255 / (height > 1 ? height - 1 : 1));
-                p[3 * x + 2] = red;
+            p[3 * x] = static_cast<uint8_t>(blue);
+            p[3 * x + 1] = green;
+            p[3 * x + 2] = red;
+            blue += 255 / across;
+            rest += 255 % across;
+            if (rest >= across) {
+                ++blue;
+                rest -= across;
             }
+        }
+        if (row >= height / 4 && row < height * 3 / 4) {
+            white(p + 3 * barLeft, std::min(barEnd, width) - barLeft);
+            if (barEnd > width) white(p, barEnd - width);
         }
         std::memset(p + 3 * width, 0, pitch - 3 * width);
     }

@@ -1,6 +1,7 @@
 // Frames from the simulator, over loopback, decoded through Dud6IVE.
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,42 @@ Decoded DecodeFrame(const std::vector<uint8_t>& body, const char* pin = nullptr)
     d.width = static_cast<int32_t>(out[1]);
     d.height = static_cast<int32_t>(out[2]);
     return d;
+}
+
+// The test pattern, pixel by pixel, against what it is said to be: blue rising left to right,
+// green bottom to top (rows are bottom-up), red from the source, and the white bar 1/8 of the
+// width wide at width/32 per frame, wrapping, over rows 1/4 to 3/4; padding bytes zero.
+TEST(TestPatternTest, EveryPixelIsThePatternsAtEverySize) {
+    struct Case {
+        int width, height;
+        uint32_t frame;
+        int source;
+    };
+    const Case cases[] = {{1, 1, 0, 0},    {2, 3, 5, 1},     {7, 5, 3, 2},     {17, 9, 4, 7},
+                          {255, 4, 9, 3},  {300, 8, 31, 0},  {360, 243, 25, 5}, {720, 486, 0, 0},
+                          {720, 486, 31, 4}, {720, 576, 359, 6}, {720, 486, 0xFFFFFFFF, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " frame " << c.frame);
+        const size_t pitch = RowBytes(c.width);
+        std::vector<uint8_t> pixels(pitch * c.height, 0xAA);
+        camserver::DrawTestPattern(pixels.data(), c.width, c.height, c.frame, c.source);
+        const int step = std::max(c.width / 32, 1), barWidth = std::max(c.width / 8, 1);
+        const int barLeft = static_cast<int>(uint64_t{c.frame} * step % c.width);
+        int wrong = 0;
+        for (int row = 0; row < c.height; ++row) {
+            const uint8_t* p = pixels.data() + row * pitch;
+            const bool barRows = row >= c.height / 4 && row < c.height * 3 / 4;
+            for (int x = 0; x < c.width; ++x) {
+                const bool bar = barRows && (x - barLeft + c.width) % c.width < barWidth;
+                const int b = bar ? 255 : x * 255 / std::max(c.width - 1, 1);
+                const int g = bar ? 255 : row * 255 / std::max(c.height - 1, 1);
+                const int r = bar ? 255 : 64 + 24 * (c.source & 7);
+                wrong += p[3 * x] != b || p[3 * x + 1] != g || p[3 * x + 2] != r;
+            }
+            for (size_t k = 3 * c.width; k < pitch; ++k) wrong += p[k] != 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // Mean distance per byte between the decoded picture and the pattern the server drew.
