@@ -38,6 +38,13 @@ DUD6IVE_API int32_t adv1_encode_frame(Adv1Encoder* encoder, const uint8_t* pixel
 DUD6IVE_API int32_t adv1_compress_picture(Adv1Encoder* encoder, const uint8_t* pixels, int32_t resolution,
                                           int32_t pal, int32_t quality, uint8_t* out, size_t room,
                                           size_t* written);
+// adv1_compress_picture from a picture already in JPEG's colours (full-range Y, Cb, Cr):
+// three 8-bit planes of 4:2:0, the chroma planes half as wide and half as high (rounded up),
+// top row first, the rows of plane i strides[i] bytes apart. For a server that draws its
+// pictures in those colours and so saves the conversion.
+DUD6IVE_API int32_t adv1_compress_planes(Adv1Encoder* encoder, const uint8_t* const planes[3],
+                                         const int32_t strides[3], int32_t resolution, int32_t pal,
+                                         int32_t quality, uint8_t* out, size_t room, size_t* written);
 DUD6IVE_API int32_t adv1_wrap_jpeg(Adv1Encoder* encoder, const uint8_t* jpeg, size_t jpegLength,
                                    int32_t resolution, int32_t pal, const char* pin, uint8_t* out, size_t room,
                                    size_t* written);

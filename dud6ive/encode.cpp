@@ -90,6 +90,30 @@ int32_t adv1_compress_picture(Adv1Encoder* encoder, const uint8_t* pixels, int32
     return DUD6_OK;
 }
 
+int32_t adv1_compress_planes(Adv1Encoder* encoder, const uint8_t* const planes[3], const int32_t strides[3],
+                             int32_t resolution, int32_t pal, int32_t quality, uint8_t* out, size_t room,
+                             size_t* written) {
+    int32_t width = 0, height = 0;
+    if (!encoder || !planes || !planes[0] || !planes[1] || !planes[2] || !strides || !out || !written ||
+        quality < 1 || quality > 100 || adv1_picture_size(resolution, pal, &width, &height) != DUD6_OK) {
+        return DUD6_ERR_PARAMS;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (strides[i] < tjPlaneWidth(i, width, TJSAMP_420)) return DUD6_ERR_PARAMS;
+    unsigned char* jpeg = encoder->scratch.data();
+    unsigned long jpegLength = encoder->scratch.size();
+    const unsigned char* source[3] = {planes[0], planes[1], planes[2]};
+    const int rowBytes[3] = {strides[0], strides[1], strides[2]};
+    if (tjCompressFromYUVPlanes(encoder->jpeg, source, width, rowBytes, height, TJSAMP_420, &jpeg, &jpegLength,
+                                quality, TJFLAG_NOREALLOC) != 0) {
+        return DUD6_ERR_SYSTEM;
+    }
+    if (jpegLength > room) return DUD6_ERR_TOO_LARGE;
+    if (out != jpeg) std::memcpy(out, jpeg, jpegLength);
+    *written = jpegLength;
+    return DUD6_OK;
+}
+
 int32_t adv1_wrap_jpeg(Adv1Encoder* encoder, const uint8_t* jpeg, size_t jpegLength, int32_t resolution,
                        int32_t pal, const char* pin, uint8_t* out, size_t room, size_t* written) {
     int32_t width = 0, height = 0;

@@ -97,6 +97,7 @@ struct CamServer::Connection {
     std::optional<int> vtxChannel;
     Adv1Encoder* encoder = nullptr;
     std::vector<uint8_t> picture;
+    PatternPlanes planes;
     std::vector<uint8_t> jpeg;
     std::vector<uint8_t> payload;
 
@@ -409,14 +410,24 @@ std::vector<uint8_t> CamServer::FrameAnswer(Connection* c, uint8_t option) {
     if (status == DUD6_ERR_TOO_LARGE) {
         // A detailed picture may not fit one response at the camera's quality: step down until it does.
         if (jpeg) quality = jpeg->quality - 15;
-        c->picture.resize(static_cast<size_t>((width * 3 + 3) & ~3) * height);
-        pictures_.Draw(c->picture.data(), width, height, frame, source);
-        if (gray) MakeGray(c->picture.data(), width, height);
+        // The pattern is drawn in JPEG's colours, which saves the compressor its conversion.
+        const bool pattern = pictures_.IsPattern();
+        if (pattern) {
+            DrawTestPatternPlanes(&c->planes, width, height, frame, source, gray);
+        } else {
+            c->picture.resize(static_cast<size_t>((width * 3 + 3) & ~3) * height);
+            pictures_.Draw(c->picture.data(), width, height, frame, source);
+            if (gray) MakeGray(c->picture.data(), width, height);
+        }
+        const uint8_t* const planes[3] = {c->planes.plane[0].data(), c->planes.plane[1].data(),
+                                          c->planes.plane[2].data()};
         for (; status == DUD6_ERR_TOO_LARGE && quality >= 1; quality -= 15) {
             c->jpeg.resize(kPayloadRoom);
             size_t length = 0;
-            status = adv1_compress_picture(c->encoder, c->picture.data(), resolution, pal, quality, c->jpeg.data(),
-                                           c->jpeg.size(), &length);
+            status = pattern ? adv1_compress_planes(c->encoder, planes, c->planes.stride, resolution, pal, quality,
+                                                    c->jpeg.data(), c->jpeg.size(), &length)
+                             : adv1_compress_picture(c->encoder, c->picture.data(), resolution, pal, quality,
+                                                     c->jpeg.data(), c->jpeg.size(), &length);
             if (status != DUD6_OK) continue;
             auto made = std::make_shared<CachedJpeg>();
             made->bytes.assign(c->jpeg.begin(), c->jpeg.begin() + static_cast<ptrdiff_t>(length));

@@ -12,6 +12,18 @@ namespace camserver {
 // 1/8 of the width wide moves right by width/32 each frame (wrapping), over rows 1/4 to 3/4.
 void DrawTestPattern(uint8_t* pixels, int width, int height, uint32_t frame, int source);
 
+// The same pattern in JPEG's colours, for adv1_compress_planes: full-range Y, Cb and Cr planes
+// of 4:2:0 (chroma half as wide and half as high, rounded up; each sample the mean of the pixels
+// it covers), top row first. Gray: the luma MakeGray gives, neutral chroma. The buffers grow to
+// the largest picture drawn and are kept.
+struct PatternPlanes {
+    std::vector<uint8_t> plane[3];
+    int32_t stride[3] = {0, 0, 0};
+    std::vector<int32_t> columns;  // per column: luma, blue-difference and red-difference terms
+    std::vector<uint8_t> bar;      // per column: under the bar
+};
+void DrawTestPatternPlanes(PatternPlanes* planes, int width, int height, uint32_t frame, int source, bool gray);
+
 // Gray mode: each pixel's three bytes become its luma.
 void MakeGray(uint8_t* pixels, int width, int height);
 
@@ -28,6 +40,8 @@ public:
     bool Load(const std::vector<std::string>& files, std::string* error);
     // Picture number `frame` at width x height: the pattern, or the files in turn, scaled.
     void Draw(uint8_t* pixels, int width, int height, uint32_t frame, int source) const;
+    // No files: every picture is the test pattern (DrawTestPatternPlanes draws it too).
+    bool IsPattern() const { return images_.empty(); }
     // Equal for two frames exactly when Draw gives them the same picture at that size.
     uint64_t Identity(int width, uint32_t frame, int source) const;
 

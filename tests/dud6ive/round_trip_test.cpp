@@ -156,5 +156,46 @@ TEST_F(WrappedJpeg, OneCompressionServesPlainAndSealedFrames) {
     adv1_encoder_destroy(encoder);
 }
 
+// A picture handed over in JPEG's colours: planes of 4:2:0, top row first, come out as the
+// bottom-up rows of their colours (left half white, right half a saturated blue, over a 90 x 60
+// picture with an odd chroma width of 45); strides below the planes' widths are refused.
+TEST_F(WrappedJpeg, PlanesInJpegColoursComeOutAsThePicture) {
+    Adv1Encoder* encoder = adv1_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    const int w = 90, h = 60, cw = 45, ch = 30;
+    std::vector<uint8_t> y((size_t)w * h), cb((size_t)cw * ch), cr((size_t)cw * ch);
+    for (int t = 0; t < h; ++t)
+        for (int x = 0; x < w; ++x) y[(size_t)t * w + x] = x < 44 ? 255 : 29;  // blue (0, 0, 255) has luma 29
+    for (int t = 0; t < ch; ++t)
+        for (int x = 0; x < cw; ++x) {
+            cb[(size_t)t * cw + x] = x < 22 ? 128 : 255;
+            cr[(size_t)t * cw + x] = x < 22 ? 128 : 107;
+        }
+    const uint8_t* const planes[3] = {y.data(), cb.data(), cr.data()};
+    const int32_t strides[3] = {w, cw, cw};
+    std::vector<uint8_t> jpeg(65536);
+    size_t jpegLength = 0;
+    ASSERT_EQ(adv1_compress_planes(encoder, planes, strides, 0, 0, 95, jpeg.data(), jpeg.size(), &jpegLength), DUD6_OK);
+    std::vector<uint8_t> frame(65536);
+    size_t written = 0;
+    ASSERT_EQ(adv1_wrap_jpeg(encoder, jpeg.data(), jpegLength, 0, 0, nullptr, frame.data(), frame.size(), &written),
+              DUD6_OK);
+    frame.resize(written);
+    ASSERT_EQ(Decode(frame), DUD6_OK);
+    const size_t rowBytes = 272;
+    for (int row : {2, 30, 57})
+        for (int x : {3, 20, 70, 86}) {
+            const uint8_t* p = &output_[(size_t)row * rowBytes + 3 * (size_t)x];
+            const int expected[3] = {255, x < 44 ? 255 : 0, x < 44 ? 255 : 0};  // blue, green, red
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], expected[k], 8) << row << "," << x << " byte " << k;
+        }
+    const int32_t narrow[3] = {w, cw - 1, cw};
+    EXPECT_EQ(adv1_compress_planes(encoder, planes, narrow, 0, 0, 95, jpeg.data(), jpeg.size(), &jpegLength),
+              DUD6_ERR_PARAMS);
+    EXPECT_EQ(adv1_compress_planes(encoder, planes, strides, 0, 0, 95, jpeg.data(), 50, &jpegLength),
+              DUD6_ERR_TOO_LARGE);
+    adv1_encoder_destroy(encoder);
+}
+
 }  // namespace
 }  // namespace dud6test
