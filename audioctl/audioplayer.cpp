@@ -1,5 +1,6 @@
 #include "audioctl/audioplayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mfc/module_state.h"
@@ -29,7 +30,8 @@ BOOL CAudioPlayer::Open(LPCSTR server, CSoundDevice* device) {
         AfxMessageBox("Error Creating Socket.", MB_OK);
         return FALSE;
     }
-    m_pSocket->SetServer(server);
+    // A server the socket refuses opens nothing, as a server text too long for its buffer.
+    if (!m_pSocket->SetServer(server)) return FALSE;
     m_dwBufferSize = kBufferBytes;
     std::memset(&m_bufferDesc, 0, sizeof m_bufferDesc);
     m_bufferDesc.dwSize = sizeof(DSBUFFERDESC);
@@ -47,7 +49,31 @@ BOOL CAudioPlayer::Open(LPCSTR server, CSoundDevice* device) {
 
 void CAudioPlayer::Rewind() {
     m_dwWriteOffset = 0;
+    m_dwUnplayed = 0;
+    m_dwLastPlay = 0;
     m_pSoundBuffer->SetCurrentPosition(0);
+}
+
+void CAudioPlayer::TrackPlayCursor() {
+    DWORD play = 0;
+    if (FAILED(m_pSoundBuffer->GetCurrentPosition(&play, nullptr))) return;
+    if (m_bPlaying) {
+        const DWORD played = (play + m_dwBufferSize - m_dwLastPlay) % m_dwBufferSize;
+        m_dwUnplayed -= std::min(played, m_dwUnplayed);
+    }
+    m_dwLastPlay = play;
+}
+
+void CAudioPlayer::SilencePlayed() {
+    const DWORD length = m_dwBufferSize - m_dwUnplayed;
+    if (length == 0) return;
+    LPVOID first = nullptr, second = nullptr;
+    DWORD firstBytes = 0, secondBytes = 0;
+    if (FAILED(m_pSoundBuffer->Lock(m_dwWriteOffset, length, &first, &firstBytes, &second, &secondBytes, 0))) return;
+    const BYTE silence = m_pSocket->GetSilenceByte();
+    std::memset(first, silence, firstBytes);
+    if (second) std::memset(second, silence, secondBytes);
+    m_pSoundBuffer->Unlock(first, firstBytes, second, secondBytes);
 }
 
 void CAudioPlayer::EndTimer() {
@@ -125,6 +151,7 @@ BOOL CAudioPlayer::WriteData(DWORD length) {
         result = wroteSecond == secondBytes;
     }
     m_dwWriteOffset = (m_dwWriteOffset + wroteFirst + wroteSecond) % m_dwBufferSize;
+    m_dwUnplayed = std::min(m_dwUnplayed + wroteFirst + wroteSecond, m_dwBufferSize);
     m_pSoundBuffer->Unlock(first, wroteFirst, second, wroteSecond);
     return result;
 }
@@ -139,6 +166,7 @@ BOOL CAudioPlayer::WriteSilence(DWORD length) {
     std::memset(first, silence, firstBytes);
     if (second) std::memset(second, silence, secondBytes);
     m_dwWriteOffset = (m_dwWriteOffset + firstBytes + secondBytes) % m_dwBufferSize;
+    m_dwUnplayed = std::min(m_dwUnplayed + firstBytes + secondBytes, m_dwBufferSize);
     m_pSoundBuffer->Unlock(first, firstBytes, second, secondBytes);
     return TRUE;
 }
@@ -151,6 +179,7 @@ void CAudioPlayer::OnTimerTick() {
         return;
     }
     m_pSocket->DecodePending();
+    TrackPlayCursor();
     const DWORD available = static_cast<DWORD>(m_pSocket->GetPcmAvailable());
     const DWORD free = GetFreeSpace();
     if (available > 0) {
@@ -163,8 +192,7 @@ void CAudioPlayer::OnTimerTick() {
         if (!m_bPlaying) {
             // Start with only the newest audio, behind a little silence.
             if (available > kStartBytes) m_pSocket->ReadPcm(m_discard.data(), static_cast<int>(available - kStartBytes));
-            m_dwWriteOffset = 0;
-            m_pSoundBuffer->SetCurrentPosition(0);
+            Rewind();
             WriteSilence(kStartSilence);
             WriteData(kStartBytes);
             m_pSoundBuffer->Play(0, 0, DSBPLAY_LOOPING);
@@ -175,6 +203,7 @@ void CAudioPlayer::OnTimerTick() {
         }
         m_bWaitRestart = FALSE;
     }
+    if (m_bPlaying) SilencePlayed();
     if (free < kStartBytes || available == 0) {
         if (++g_starvation > kStarvedTicksToStop) {
             m_pSoundBuffer->Stop();

@@ -46,6 +46,11 @@ public:
 private:
     void Rewind();
     void EndTimer();
+    // Counts down what the play cursor has played since the last tick.
+    void TrackPlayCursor();
+    // Overwrites with silence everything but what is written and not yet played, so a
+    // cursor that runs past the last data hears silence, never sound played before.
+    void SilencePlayed();
 
     CSoundDevice* m_pSoundDevice = nullptr;
     LPDIRECTSOUNDBUFFER m_pSoundBuffer = nullptr;
@@ -55,6 +60,8 @@ private:
     DSBUFFERDESC m_bufferDesc{};
     volatile LONG m_lBusy = 0;
     DWORD m_dwWriteOffset = 0;
+    DWORD m_dwUnplayed = 0;  // bytes written ahead of the play cursor
+    DWORD m_dwLastPlay = 0;  // the play cursor at the last tick
     DWORD m_dwBufferSize = 0;
     DWORD m_dwTimerPeriod = 80;
     BOOL m_bWaitRestart = FALSE;

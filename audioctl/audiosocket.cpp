@@ -49,7 +49,13 @@ CAudioSocket::~CAudioSocket() {
 BOOL CAudioSocket::SetServer(LPCSTR text) {
     const char* colon = std::strchr(text, ':');
     const size_t hostLength = colon ? static_cast<size_t>(colon - text) : std::strlen(text);
-    m_strHost = CString(text, static_cast<int>(std::min<size_t>(hostLength, kHostChars)));
+    if (hostLength > kHostChars) {
+        // Cut short it would name another host: nothing is sent anywhere.
+        m_strHost.Empty();
+        m_nPort = 0;
+        return FALSE;
+    }
+    m_strHost = CString(text, static_cast<int>(hostLength));
     char port[kPortChars + 1] = {0};
     if (colon) std::strncpy(port, colon + 1, kPortChars);
     // Eleven characters always fit 64 bits; the port is the low 32 of them.

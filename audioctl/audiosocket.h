@@ -24,7 +24,8 @@ public:
     CAudioSocket();
     ~CAudioSocket() override;
 
-    // "host:port"; the host keeps at most 31 characters, the port text at most 11.
+    // "host:port"; the port text keeps at most 11 characters. A host longer than 31
+    // characters is refused (FALSE, nothing stored).
     BOOL SetServer(LPCSTR text);
     void SendCommand(int code, int value);
     void StartReceive();

@@ -123,6 +123,8 @@ void CQuelixCtrl::OnTimer(UINT_PTR nIDEvent) {
         break;
     case TIMER_PULL: {
         StopPullTimer();
+        // Without a URL nothing is downloaded, and the pull ends here.
+        if (m_strSRC.IsEmpty()) break;
         CString url = m_strSRC;
         char query[32];
         std::snprintf(query, sizeof query, std::strchr(url, '?') ? "&dummy=%d" : "?dummy=%d", s_nPullCount);

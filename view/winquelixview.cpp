@@ -181,7 +181,8 @@ void CWinQuelixView::OnTimer(UINT_PTR nIDEvent) {
         if (m_pClient->IsMsgReady()) Redraw();
         break;
     case TIMER_PULL:
-        NPN_GetURL(m_pPluginInstance->GetNPP(), m_pszSrcAttr, nullptr);
+        // Without a URL there is nothing to ask the browser for.
+        if (m_pszSrcAttr && *m_pszSrcAttr) NPN_GetURL(m_pPluginInstance->GetNPP(), m_pszSrcAttr, nullptr);
         break;
     default:
         break;

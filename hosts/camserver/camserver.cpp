@@ -268,7 +268,9 @@ bool CamServer::Log(int connection, const uint8_t* bytes, size_t size) {
     bool verbose, stalled;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (log_.size() == kRequestLogLimit) log_.pop_front();
         log_.push_back({connection, bytes[0], std::vector<uint8_t>(bytes, bytes + size)});
+        ++logged_count_;
         verbose = settings_.verbose;
         stalled = stalled_;
     }
@@ -469,12 +471,17 @@ void CamServer::Update(const std::function<void(Settings&)>& change) {
 
 std::vector<LoggedRequest> CamServer::Requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return log_;
+    return std::vector<LoggedRequest>(log_.begin(), log_.end());
+}
+
+size_t CamServer::RequestCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return logged_count_;
 }
 
 bool CamServer::WaitForRequests(size_t count, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
-    return logged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return log_.size() >= count; });
+    return logged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return logged_count_ >= count; });
 }
 
 CameraState CamServer::Camera() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -33,6 +34,10 @@ enum class Fault {
 // Parses a standard-input command ("drop", "stall", ...); false for an unknown word.
 bool ParseFault(const std::string& word, Fault* fault);
 
+// The request log keeps this many of the latest requests: a server left running for
+// days keeps a bounded window, and the tests read far fewer.
+inline constexpr size_t kRequestLogLimit = 4096;
+
 struct LoggedRequest {
     int connection;              // 1 for the first connection accepted, and so on
     uint8_t type;
@@ -55,8 +60,11 @@ public:
     // Changes settings while running; the next answers follow them.
     void Update(const std::function<void(Settings&)>& change);
 
+    // The latest requests, oldest first: all of them up to kRequestLogLimit.
     std::vector<LoggedRequest> Requests() const;
-    // Waits (up to timeoutMs) until at least count requests have been logged.
+    // Every request logged since the start, also those the window no longer holds.
+    size_t RequestCount() const;
+    // Waits (up to timeoutMs) until at least count requests have been logged in all.
     bool WaitForRequests(size_t count, int timeoutMs) const;
     CameraState Camera() const;
     uint32_t FramesServed() const;
@@ -78,7 +86,8 @@ private:
     CameraState camera_;
     PictureSource pictures_;
     JpegCache jpegs_;
-    std::vector<LoggedRequest> log_;
+    std::deque<LoggedRequest> log_;
+    size_t logged_count_ = 0;
     uint32_t framesServed_ = 0;
     bool stalled_ = false;
     bool pendingFault_ = false;

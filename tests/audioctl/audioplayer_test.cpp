@@ -220,6 +220,28 @@ TEST_F(PlayerTest, AStartAfterAStarvedStopPlaysOnTheFirstTickWithPcm) {
     EXPECT_EQ(player_.GetWriteOffset(), 2880u);
 }
 
+// The buffer has gone round with sound everywhere when the stream stops: the cursor
+// plays what was written last, then silence, never the sound of a lap before.
+TEST_F(PlayerTest, WhenTheStreamStopsThePlayedSoundIsNeverPlayedAgain) {
+    OpenAndStart();
+    Feed(4);
+    Tick();
+    for (int i = 0; i < 10; ++i) {  // 1440 bytes a tick in, as many played
+        Feed(3);
+        PlayBytes(1440);
+        Tick();
+    }
+    ASSERT_EQ(player_.GetWriteOffset(), (2880u + 14400u) % kSize);
+    ASSERT_EQ(CAudioPlayer::GetStarvationCount(), 0);
+    Tick();  // no more sound comes
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(output_.Consume(2880), Decoded(16320 - 2880, 16320)) << "what was written is played";
+    EXPECT_EQ(output_.Consume(1280), std::vector<uint8_t>(1280, 0));
+    Tick();
+    EXPECT_TRUE(Playing());
+    EXPECT_EQ(output_.Consume(5000), std::vector<uint8_t>(5000, 0));
+}
+
 TEST_F(PlayerTest, ATickWithPcmButLittleRoomCountsAsStarved) {
     OpenAndStart();
     Feed(4);
@@ -264,6 +286,16 @@ TEST_F(PlayerTest, MuteActsOnTheBufferOnceItExistsAndVolumeGoesToTheServer) {
     EXPECT_EQ(volume, 0);
     player_.SetVolume(9);
     EXPECT_EQ(server_.Receive(), (std::vector<uint8_t>{AUDIO_CMD_VOLUME, 9, 0, 0, 0}));
+}
+
+TEST_F(PlayerTest, AServerTheSocketRefusesOpensNothing) {
+    const std::string host(32, 'h');
+    EXPECT_FALSE(player_.Open((host + ":" + std::to_string(server_.Port())).c_str(), &device_));
+    EXPECT_EQ(player_.GetSoundBuffer(), nullptr);
+    player_.Start();  // without a sound buffer: nothing
+    Tick();
+    EXPECT_EQ(Commands(AUDIO_CMD_START), 0);
+    EXPECT_EQ(Commands(AUDIO_CMD_KEEPALIVE), 0);
 }
 
 TEST_F(PlayerTest, OpenNeedsADeviceWithDirectSoundAndAPcmFormat) {

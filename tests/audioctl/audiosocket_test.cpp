@@ -23,8 +23,8 @@ TEST(AudioSocketServer, SetServerTakesTheHostBeforeTheFirstColonAndTheLeadingDig
         {"h: 12x", "h", 12},
         {"h:x12", "h", 0},
         {"nocolon", "nocolon", 0},
-        // Bounded: 31 characters of host, 11 of port text.
-        {"abcdefghijklmnopqrstuvwxyz0123456789:5", "abcdefghijklmnopqrstuvwxyz01234", 5},
+        // 31 characters of host fit; 11 of port text are read.
+        {"abcdefghijklmnopqrstuvwxyz01234:5", "abcdefghijklmnopqrstuvwxyz01234", 5},
         {"h:123456789012345", "h", static_cast<int32_t>(12345678901LL)},
     };
     for (const ServerCase& c : cases) {
@@ -32,6 +32,15 @@ TEST(AudioSocketServer, SetServerTakesTheHostBeforeTheFirstColonAndTheLeadingDig
         EXPECT_TRUE(socket.SetServer(c.text));
         EXPECT_EQ(socket.GetHost(), c.host) << c.text;
         EXPECT_EQ(socket.GetPort(), c.port) << c.text;
+    }
+}
+
+TEST(AudioSocketServer, AHostLongerThanItsFieldIsRefusedNotCut) {
+    for (const char* text : {"abcdefghijklmnopqrstuvwxyz012345:5", "abcdefghijklmnopqrstuvwxyz0123456789"}) {
+        CAudioSocket socket;
+        EXPECT_FALSE(socket.SetServer(text)) << text;
+        EXPECT_EQ(socket.GetHost(), "") << text;
+        EXPECT_EQ(socket.GetPort(), 0) << text;
     }
 }
 

@@ -135,6 +135,31 @@ TEST_F(ProtocolTest, LogsEveryRequestWithItsBytes) {
     EXPECT_EQ(std::vector<uint8_t>(vtx.end() - 3, vtx.end()), (std::vector<uint8_t>{0x87, 0x22, 0x01}));
 }
 
+// A long run keeps only the latest requests; the count goes on past the window.
+TEST_F(ProtocolTest, TheLogKeepsABoundedWindowOfTheLatestRequests) {
+    StartServer();
+    constexpr size_t kMore = 100;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < camserver::kRequestLogLimit + kMore; ++i) {
+        ReqMsg m = Request(REQ_SET_VC_BEGIN);
+        m.u.vc.nValue = static_cast<int32_t>(i);
+        uint8_t buf[MAX_REQ_MSG_SIZE];
+        int32_t pos = 0;
+        const int32_t n = EncodeReqMsg(buf, pos, m);
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    client_->SendBytes(bytes);
+    AwaitLogged(camserver::kRequestLogLimit + kMore);
+    EXPECT_EQ(server_->RequestCount(), camserver::kRequestLogLimit + kMore);
+    const auto log = server_->Requests();
+    ASSERT_EQ(log.size(), camserver::kRequestLogLimit);
+    const auto value = [](const camserver::LoggedRequest& r) {
+        return int32_t(r.bytes[1]) | int32_t(r.bytes[2]) << 8 | int32_t(r.bytes[3]) << 16 | int32_t(r.bytes[4]) << 24;
+    };
+    EXPECT_EQ(value(log.front()), static_cast<int32_t>(kMore)) << "the oldest went first";
+    EXPECT_EQ(value(log.back()), static_cast<int32_t>(camserver::kRequestLogLimit + kMore - 1));
+}
+
 TEST_F(ProtocolTest, PtzShortAndLongFormsByArrival) {
     StartServer();
     client_->SendBytes({0x90, 0x05, 0x63});

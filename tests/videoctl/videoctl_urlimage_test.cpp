@@ -116,6 +116,20 @@ TEST_F(UrlImageTest, ImagePathDownloadsTheGivenUrlAndThePullStillDownloadsSrc) {
     EXPECT_NE(Get("ImagePath").text.find("/src.qlx?dummy="), std::string::npos) << Get("ImagePath").text;
 }
 
+TEST_F(UrlImageTest, WithoutSrcThePullDownloadsNothing) {
+    http_.Set("/other.qlx", {200, StoredFrame(230, 230, 20), "application/x-quelix"});
+    CreateControl({{"ClientPullingDelay", "1000"}});
+    Set("ImagePath", Text(http_.Url("/other.qlx")));
+    ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 230, 230, 20); }));
+    const size_t before = http_.Paths().size();
+    for (int i = 0; i < 3; ++i) {
+        qplatform::AdvanceClock(1000);
+        testing_peer::PumpBriefly(20);
+    }
+    EXPECT_EQ(Get("ImagePath").text, http_.Url("/other.qlx")) << "no other URL was opened";
+    EXPECT_EQ(http_.Paths().size(), before);
+}
+
 TEST_F(UrlImageTest, BadDownloadsReadNothingPastWhatArrivedSayWhyAndThePullGoesOn) {
     qplatform::SetDownloadStallSeconds(1);
     const std::string good = StoredFrame(230, 20, 20);

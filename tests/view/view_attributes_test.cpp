@@ -31,12 +31,13 @@ TEST_F(ViewTest, SrcSetsTheTimeOverlayAndThePullTimerAsksForItEveryPeriod) {
     EXPECT_EQ(CountCalls(browser_, call), 2);
 }
 
-TEST_F(ViewTest, PullDelayWithoutSrcAsksForTheEmptyText) {
+TEST_F(ViewTest, PullDelayWithoutSrcAsksTheBrowserForNothing) {
     CreateView({{"ClientPullingDelay", "250"}});
     EXPECT_EQ(view_->m_nOverlayFlags, 0);
-    qplatform::AdvanceClock(250);
+    EXPECT_NE(view_->m_nPullTimer, 0u) << "the timer runs as the page asks";
+    qplatform::AdvanceClock(750);
     testing_peer::PumpBriefly(10);
-    EXPECT_EQ(CountCalls(browser_, "GetURL " + Ptr(&npp_) + " \"\" null"), 1);
+    for (const std::string& call : browser_.calls) EXPECT_NE(call.rfind("GetURL ", 0), 0u) << call;
 }
 
 TEST_F(ViewTest, JapaneseViewOpensTheJapanesePinDialog) {
