@@ -34,23 +34,27 @@ int32 CBmpPushStream::Write(int32, int32 len, void* buffer) {
         if (m_pRing) m_pRing->Clear();
         return result;
     }
-    ExtractImage();
+    // Every whole image is taken now: left for later deliveries, a fast stream would
+    // fill the ring and be cut in the middle of an image.
+    while (ExtractImage()) {
+    }
     return len;
 }
 
 NPError CBmpPushStream::DestroyStream(NPReason) { return m_pInstance ? 0 : 1; }
 
-void CBmpPushStream::ExtractImage() {
+bool CBmpPushStream::ExtractImage() {
     int32_t length = 0;
     switch (CutImage(m_pRing, m_image, &length)) {
     case CutResult::BadFormat:
         if (m_pInstance) m_pInstance->Status(BMP_STREAM_BAD_FORMAT_TEXT);
-        break;
+        return false;
     case CutResult::Image:
         if (m_pInstance) m_pInstance->ShowBmpFrame(m_image, length, 0);
-        break;
+        return true;
     case CutResult::Waiting:
     case CutResult::TooLarge:
-    case CutResult::Empty: break;
+    case CutResult::Empty: return false;
     }
+    return false;
 }

@@ -1,6 +1,6 @@
 // The reader of every stream the browser delivers to a plug-in instance: it buffers
-// the BMP-framed image stream and hands each whole image to the instance, one per
-// delivery.
+// the BMP-framed image stream and hands every whole image to the instance as soon as
+// a delivery completes it.
 #pragma once
 
 #include "pluginbase.h"
@@ -34,7 +34,8 @@ public:
     // -1: more than the free space; -2: the ring refused it (it keeps one byte free).
     virtual int32 Append(int32 len, const void* data);
 
-    void ExtractImage();
+    // Cuts the image at the head of the ring and hands it on; false when none was whole.
+    bool ExtractImage();
 
 private:
     CBmpPushTarget* m_pInstance;

@@ -45,6 +45,8 @@ DWORD CImagePathProperty::ReadStream(DWORD dwCount) {
     UINT got = 1;
     if (!m_pStreamBuf) return 0;  // nothing can be shown
     while (dwCount > 0 && got > 0) {
+        // Whole images make room before the ring is found too full.
+        if (m_pStreamBuf->GetFree() < READ_CHUNK && WholeImageLength(m_pStreamBuf) > 0) ShowWholeImages(FALSE);
         if (m_pStreamBuf->GetFree() < READ_CHUNK) {
             SetStatusText("Stream Buffer Overflows.");
             ResetData();
@@ -87,11 +89,7 @@ void CImagePathProperty::DeliverImage(DWORD bscfFlag) {
     auto* ctl = static_cast<CQuelixCtrl*>(m_pControl);
     if (!ctl) return;
     const BOOL last = (bscfFlag & BSCF_LASTDATANOTIFICATION) != 0;
-    int length = BMP_STREAM_IMAGE_MAX;
-    if (ExtractImage(m_image, &length)) {
-        ctl->ShowBmpFrame(m_image, length, last);
-        return;
-    }
+    if (ShowWholeImages(last)) return;
     if (!last) return;
     // The download ended inside an image: what its header promised never came.
     if (m_lastCut == CutResult::TooLarge)
@@ -99,6 +97,18 @@ void CImagePathProperty::DeliverImage(DWORD bscfFlag) {
     else if (m_lastCut == CutResult::Waiting && m_pStreamBuf && m_pStreamBuf->GetUsed() > 0)
         SetStatusText("Image Data Error - Incomplete Image");
     ctl->StartPullTimer();
+}
+
+bool CImagePathProperty::ShowWholeImages(BOOL last) {
+    auto* ctl = static_cast<CQuelixCtrl*>(m_pControl);
+    int length = BMP_STREAM_IMAGE_MAX;
+    if (!ctl || !ExtractImage(m_image, &length)) return false;
+    for (;;) {
+        const bool more = WholeImageLength(m_pStreamBuf) > 0;
+        ctl->ShowBmpFrame(m_image, length, last && !more);
+        length = BMP_STREAM_IMAGE_MAX;
+        if (!more || !ExtractImage(m_image, &length)) return true;
+    }
 }
 
 void CImagePathProperty::ResetData() {

@@ -1,6 +1,6 @@
 // The control's image loader: the data-path property that downloads the SRC /
-// ImagePath images. What arrives goes into a ring; at most one whole image per data
-// notification is cut out and handed to the control.
+// ImagePath images. What arrives goes into a ring; every whole image is cut out and
+// handed to the control, in order, before the ring is refused more room.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +33,8 @@ public:
 
 private:
     void SetStatusText(LPCSTR lpszText);
+    // Hands every whole image of the ring to the control, the last of them with `last`;
+    // false when none was whole.
+    bool ShowWholeImages(BOOL last);
     CutResult m_lastCut = CutResult::Waiting;
 };

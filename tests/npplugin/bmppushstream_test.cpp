@@ -1,5 +1,6 @@
-// The image stream reader: images cut out of the browser's deliveries, one per
-// delivery, with the format and overflow errors the viewer sees.
+// The image stream reader: images cut out of the browser's deliveries, every whole
+// one as soon as it is complete, with the format and overflow errors the viewer sees.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,23 +85,45 @@ TEST_F(BmpPushStreamTest, AnImageInThreePiecesIsShownOnceOnTheDeliveryThatComple
     EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(BmpPushStreamTest, OneImageIsTakenPerDeliveryAndTheRestWaits) {
+TEST_F(BmpPushStreamTest, EveryWholeImageIsTakenOnTheDeliveryThatCompletesIt) {
     std::vector<uint8_t> a = Image(5000, 2), b = Image(70000, 3), c = Image(300, 4);
     Deliver(Join({a, b}));
-    ASSERT_EQ(target.frames.size(), 1u);
-    EXPECT_EQ(target.frames[0], a);
-    // The next delivery brings the waiting one (longer than 65,535 bytes), whole.
-    Deliver(c, 0, 100);
     ASSERT_EQ(target.frames.size(), 2u);
-    EXPECT_EQ(target.frames[1], b);
+    EXPECT_EQ(target.frames[0], a);
+    EXPECT_EQ(target.frames[1], b) << "longer than 65,535 bytes, whole";
+    Deliver(c, 0, 100);
+    EXPECT_EQ(target.frames.size(), 2u);
     Deliver(c, 100);
     ASSERT_EQ(target.frames.size(), 3u);
     EXPECT_EQ(target.frames[2], c);
 
-    // Two at once and then the end of the stream: the second is never shown.
+    // Two at once and then the end of the stream: both were shown.
     Deliver(Join({a, c}));
-    EXPECT_EQ(target.frames.size(), 4u);
+    ASSERT_EQ(target.frames.size(), 5u);
+    EXPECT_EQ(target.frames[4], c);
     EXPECT_EQ(stream->DestroyStream(0), 0);
+}
+
+// 300 images of 5,118 bytes in one stream, in pieces of at most 16 KB as WriteReady
+// allows: every one is shown, none is cut, no overflow.
+TEST_F(BmpPushStreamTest, AFastStreamOfSmallImagesIsShownWholeToTheEnd) {
+    std::vector<uint8_t> all;
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<uint8_t> img = Image(5118, uint8_t(i));
+        all.insert(all.end(), img.begin(), img.end());
+    }
+    size_t at = 0;
+    while (at < all.size()) {
+        const int32 ready = stream->WriteReady();
+        ASSERT_GT(ready, 0);
+        const size_t n = std::min({all.size() - at, size_t(16384), size_t(ready)});
+        ASSERT_EQ(Deliver(all, at, n), int32(n)) << "at " << at;
+        at += n;
+    }
+    ASSERT_EQ(target.frames.size(), 300u);
+    EXPECT_EQ(target.frames[299], Image(5118, uint8_t(299)));
+    EXPECT_TRUE(target.statuses.empty());
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(BmpPushStreamTest, ShortAndMalformedDataAtAnImageBoundary) {

@@ -116,6 +116,23 @@ TEST_F(UrlImageTest, ImagePathDownloadsTheGivenUrlAndThePullStillDownloadsSrc) {
     EXPECT_NE(Get("ImagePath").text.find("/src.qlx?dummy="), std::string::npos) << Get("ImagePath").text;
 }
 
+// 300 small images in one download, arriving in the transfer's pieces of at most 16 KB:
+// every one is taken, the last is shown, all are counted, and none reads as malformed.
+TEST_F(UrlImageTest, AFastStreamOfImagesIsShownToTheLastAndCountedWhole) {
+    const std::string red = StoredFrame(230, 20, 20), blue = StoredFrame(20, 20, 230);
+    ASSERT_LT(red.size(), 16384u / 2) << "several images to a piece";
+    std::string body;
+    for (int i = 0; i < 299; ++i) body += red;
+    body += blue;
+    http_.Set("/fast.qlx", {200, body, "application/x-quelix"});
+    CreateControl({{"SRC", http_.Url("/fast.qlx")}});
+    ASSERT_TRUE(PumpUntil([&] { return Reported("event Cam.ReadyStateChange(4)"); })) << Status();
+    EXPECT_TRUE(Near(Middle(), 20, 20, 230)) << std::hex << Middle();
+    EXPECT_EQ(Status().find("Image Data Error"), std::string::npos) << Status();
+    Advance(3000);
+    EXPECT_EQ(Status(), "100 frames/sec, Received " + std::to_string((body.size() + 2) / 3) + " Bytes/sec ...");
+}
+
 TEST_F(UrlImageTest, WithoutSrcThePullDownloadsNothing) {
     http_.Set("/other.qlx", {200, StoredFrame(230, 230, 20), "application/x-quelix"});
     CreateControl({{"ClientPullingDelay", "1000"}});

@@ -19,5 +19,9 @@ enum class CutResult {
     Empty,      // an image of length 0: the ring was emptied
 };
 
+// The length of the image at the head of the ring when all of it is there and CutImage
+// would take it; 0 otherwise. The ring is not changed.
+int32_t WholeImageLength(CMyStreamBuf* ring, int32_t capacity = BMP_STREAM_IMAGE_MAX);
+
 // image: capacity bytes; an image must be smaller than that.
 CutResult CutImage(CMyStreamBuf* ring, uint8_t* image, int32_t* length, int32_t capacity = BMP_STREAM_IMAGE_MAX);
