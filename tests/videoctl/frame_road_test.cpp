@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <sodium.h>
@@ -13,6 +14,7 @@
 #include "desktop/headless/headless_desktop.h"
 #include "desktop/resources.h"
 #include "quelixnet/quelixmsg.h"
+#include "status_picture.h"
 #include "videoctl/quelix.h"
 #include "videoctl/quelixctl.h"
 #include "win/clock.h"
@@ -187,6 +189,23 @@ TEST_F(FrameRoadTest, LiveResponsesGiveTheirResultsAndStatusTexts) {
 
 // The picture's size is the frame's own: one that fits the decoder's room flat but not
 // turned must not reach the quarter turn.
+// A client that is not connected paints "STILL NOT CONNECTED" until it has counted three
+// socket errors, then "CONNECTION FAILED".
+TEST_F(FrameRoadTest, NotConnectedTextsBySocketErrors) {
+    const std::pair<int, const char*> cases[] = {{0, "STILL NOT CONNECTED"}, {1, "STILL NOT CONNECTED"},
+                                                 {2, "STILL NOT CONNECTED"}, {3, "CONNECTION FAILED"},
+                                                 {4, "CONNECTION FAILED"}};
+    ASSERT_FALSE(client_->IsConnected());
+    for (const auto& [errors, text] : cases) {
+        SCOPED_TRACE(errors);
+        client_->m_nSocketErrors = errors;
+        ctl_->OnDraw(&memory_, CRect(0, 0, 360, 243), CRect(0, 0, 360, 243));
+        qplatform::Pixels px;
+        ASSERT_TRUE(qplatform::ReadBitmapPixels(bitmap_, &px));
+        EXPECT_TRUE(status_picture::Shows(px, text, 360, 243));
+    }
+}
+
 TEST_F(FrameRoadTest, APictureLargerThanAnyFrameIsRefusedLikeAnUndecodableOne) {
     std::vector<uint8_t> thin = Response(0x12, RES_FRAME, 2, FrameOfSize(65000, 6));
     thin[3] = 1;  // ImageFlags2: turned by 90 degrees

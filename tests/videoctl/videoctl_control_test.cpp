@@ -1,11 +1,15 @@
 // The control's properties, timers, connection and frame road against the simulator,
 // hosted in this process as the container hosts it.
+#include <algorithm>
 #include <cstring>
+#include <map>
 
+#include "com/typelib.h"
 #include "control_fixture.h"
 #include "desktop/desktop.h"
 #include "loopback_peer.h"
 #include "quelixnet/quelixmsg.h"
+#include "status_picture.h"
 #include "win/clock.h"
 
 namespace videoctl_test {
@@ -78,6 +82,91 @@ TEST_F(ControlTest, APageThatNeverPlaysGetsOneFramePerConnection) {
     EXPECT_EQ(CountRequests(REQ_ONE_FRAME), 1);
 }
 
+// Every member of the dispatch interface at its position, with the same number, kind
+// and types in the type library, and nothing else there.
+TEST_F(ControlTest, TheDispatchMapAndTheTypeLibraryHoldEveryMemberAtItsNumber) {
+    struct Member {
+        const char* name;
+        DISPID id;
+        bool method;
+        VARTYPE type;  // property type, or a method's result
+        std::vector<VARTYPE> params;
+    };
+    const std::vector<Member> members = {
+        {"QuelixIPAddr", 1, false, VT_BSTR, {}},
+        {"QuelixTcpPort", 2, false, VT_I2, {}},
+        {"ImgResolution", 3, false, VT_I2, {}},
+        {"imgExpand", 4, false, VT_I2, {}},
+        {"imgQuality", 5, false, VT_I2, {}},
+        {"FrameRate", 6, false, VT_I2, {}},
+        {"ProgressiveMode", 7, false, VT_BOOL, {}},
+        {"SingleShotMode", 8, false, VT_BOOL, {}},
+        {"GrayMode", 9, false, VT_BOOL, {}},
+        {"VideoSource", 10, false, VT_I2, {}},
+        {"ClientPullingDelay", 11, false, VT_I2, {}},
+        {"ShowText", 12, false, VT_I2, {}},
+        {"ImagePath", 13, false, VT_BSTR, {}},
+        {"Connect", 14, true, VT_BOOL, {VT_BSTR, VT_I2}},
+        {"Disconnect", 15, true, VT_VOID, {}},
+        {"Play", 16, true, VT_VOID, {}},
+        {"Stop", 17, true, VT_VOID, {}},
+        {"SaveImage", 18, true, VT_VOID, {}},
+        {"SetVCFactor", 19, true, VT_VOID, {VT_I4, VT_I4}},
+        {"ControlQBOX", 20, true, VT_VOID, {VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, VT_I2}},
+        {"GetStatusMsg", 21, true, VT_BSTR, {}},
+        {"GetVITCMsg", 22, true, VT_BSTR, {}},
+        {"ControlPTZ", 23, true, VT_VOID, {VT_I2, VT_I2}},
+        {"ControlPTZ2", 24, true, VT_VOID, {VT_I2, VT_I2, VT_I2, VT_I2, VT_I2}},
+        {"ConnectVtx", 25, true, VT_VOID, {VT_BSTR, VT_I2, VT_BSTR, VT_I2, VT_I2}},
+        {"SetAuthInfo", 26, true, VT_VOID, {VT_BSTR, VT_BSTR}},
+        {"SetFixedWinSize", 27, true, VT_VOID, {VT_I2, VT_I2}},
+        {"BackColor", -501, false, VT_UI4, {}},  // OLE_COLOR
+        {"AboutBox", -552, true, VT_VOID, {}},
+    };
+    BareControl bare;
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(bare.disp()->GetTypeInfo(0, 0x409, &info), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    int methods = 0;
+    for (const Member& m : members) methods += m.method;
+    EXPECT_EQ(attr->cFuncs, methods);
+    EXPECT_EQ(attr->cVars, (int)members.size() - methods);
+    // The library's members by number.
+    std::map<DISPID, std::pair<bool, std::vector<VARTYPE>>> described;  // method?, result/type then params
+    for (UINT f = 0; f < attr->cFuncs; ++f) {
+        FUNCDESC* d = nullptr;
+        ASSERT_EQ(info->GetFuncDesc(f, &d), S_OK);
+        std::vector<VARTYPE> types{d->elemdescFunc.vt};
+        for (int p = 0; p < d->cParams; ++p) types.push_back(d->lprgelemdescParam[p].vt);
+        described[d->memid] = {true, types};
+        info->ReleaseFuncDesc(d);
+    }
+    for (UINT v = 0; v < attr->cVars; ++v) {
+        VARDESC* d = nullptr;
+        ASSERT_EQ(info->GetVarDesc(v, &d), S_OK);
+        described[d->memid] = {false, {d->elemdescVar.vt}};
+        info->ReleaseVarDesc(d);
+    }
+    info->ReleaseTypeAttr(attr);
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(bare.Id(m.name), m.id) << "the dispatch map";
+        BSTR name = nullptr;
+        UINT n = 0;
+        ASSERT_EQ(info->GetNames(m.id, &name, 1, &n), S_OK);
+        EXPECT_EQ(qplatform::AnsiFromBstr(name), m.name);
+        SysFreeString(name);
+        ASSERT_EQ(described.count(m.id), 1u);
+        std::vector<VARTYPE> want{m.type};
+        want.insert(want.end(), m.params.begin(), m.params.end());
+        EXPECT_EQ(described[m.id].first, m.method);
+        EXPECT_EQ(described[m.id].second, want);
+    }
+    info->Release();
+}
+
 TEST_F(ControlTest, ConnectBeforeActivationFailsWithTheClientMessage) {
     BareControl bare;
     EXPECT_EQ(bare.Id("Connect"), 14);
@@ -102,7 +191,10 @@ TEST_F(ControlTest, StatusTextFollowsTheConnection) {
     // Both requests: the new source (after the connection's own), then the parameters.
     EXPECT_TRUE(PumpUntil(
         [&] { return CountRequests(REQ_PARAMETERS) >= 1 && CountRequests(REQ_SET_VIDEO_SOURCE) == 2; }));
-    Advance(3000);
+    // The statistics every 3,000 ms from Connect.
+    Advance(2999);
+    EXPECT_FALSE(Has(Status(), " frames/sec, Received ")) << Status();
+    Advance(1);
     EXPECT_TRUE(PumpUntil([&] { return Has(Status(), " frames/sec, Received "); }));
     EXPECT_EQ(Status().back(), '\n');
     Call("Disconnect");
@@ -221,6 +313,26 @@ TEST_F(ControlTest, ARefusedSizeIsReportedInTheStatusText) {
     EXPECT_EQ(Status(), "SetControlSize fails");
 }
 
+// The client's own reconnection after the server closed is a connection too.
+TEST_F(ControlTest, OnConnectIsFiredAgainWhenTheClientReconnectsByItself) {
+    StartServer();
+    CreateControl();
+    ConnectControl();
+    EXPECT_EQ(connects_, 1);
+    server_->Inject(camserver::Fault::kDrop);
+    const auto connections = [&] {
+        int n = 0;
+        for (const camserver::LoggedRequest& r : server_->Requests()) n = std::max(n, r.connection);
+        return n;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        qplatform::AdvanceClock(50);  // whatever wait the client keeps before it reconnects
+        return connects_ == 2 && connections() == 2;
+    })) << connects_ << " events, " << connections() << " connections";
+    testing_peer::PumpBriefly(100);
+    EXPECT_EQ(connects_, 2) << "once per connection";
+}
+
 TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
     struct Case {
         uint8_t status;
@@ -234,12 +346,13 @@ TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
         SCOPED_TRACE(c.text);
         StartServer([&](camserver::Settings& s) { s.status = c.status; });
         CreateControl();
+        AllAnswersRead();
+        ASSERT_TRUE(status_picture::Shows(Pixels(), "LOADING ...", 360, 243));
         ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
         ASSERT_TRUE(PumpUntil([&] { return connects_ >= 1; }));
         AllAnswersRead();
-        // The status text is drawn white on black from (2, 2): the corner is black.
-        const qplatform::Pixels px = Pixels();
-        EXPECT_EQ(px.data[0] & 0xFFFFFF, 0u);
+        // The whole area: the LOADING text underneath is gone.
+        EXPECT_TRUE(status_picture::Shows(Pixels(), c.text, 360, 243));
         ctl_->Teardown();
         ctl_.reset();
         server_->Stop();
@@ -274,6 +387,8 @@ TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewCo
         for (const auto& item : qplatform::GetHeadlessDesktop().Shown()) n += item.kind == "dialog";
         return n;
     };
+    AllAnswersRead();
+    ASSERT_TRUE(status_picture::Shows(Pixels(), "LOADING ...", 360, 243));
     ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 1 && dialogs() == 1; }));
     AllAnswersRead();
@@ -281,7 +396,7 @@ TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewCo
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 2; }));
     AllAnswersRead();
     EXPECT_EQ(dialogs(), 1);
-    EXPECT_EQ(Pixels().data[0] & 0xFFFFFF, 0u) << "THIS IMAGE IS SECURELY ENCRYPTED, white on black";
+    EXPECT_TRUE(status_picture::Shows(Pixels(), "THIS IMAGE IS SECURELY ENCRYPTED", 360, 243));
 }
 
 TEST_F(ControlTest, TheAboutBoxShowsTheModuleIconAndTheVersion) {

@@ -9,8 +9,8 @@
 #include "mfc/mfc.h"
 #include "npcallbacks.h"
 #include "quelixnet/quelixmsg.h"
+#include "status_picture.h"
 #include "test_hooks.h"
-#include "view/common/view_texts.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
 
@@ -77,14 +77,8 @@ void ViewTest::DestroyView() {
     server_.reset();
 }
 
-bool ViewTest::ShowsStatus(const char* text, int w, int h) const {
-    const qplatform::Pixels want = ExpectedStatusPicture(text, w, h);
-    const qplatform::Pixels got = WindowPixels();
-    if (got.width < w || got.height < h) return false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (got.At(x, y) != want.At(x, y)) return false;
-    return true;
+testing::AssertionResult ViewTest::ShowsStatus(const char* text, int w, int h) const {
+    return status_picture::Shows(WindowPixels(), text, w, h);
 }
 
 bool ViewTest::AllAnswersRead() const {
@@ -166,21 +160,6 @@ std::vector<qplatform::ShownItem> ViewTest::MessageBoxes() const {
 qplatform::Pixels ViewTest::WindowPixels() const {
     qplatform::Pixels pixels;
     EXPECT_TRUE(qplatform::ReadWindowPixels(host_, &pixels));
-    return pixels;
-}
-
-qplatform::Pixels ViewTest::ExpectedStatusPicture(const char* text, int w, int h) const {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    DrawStatusText(dc, RECT{0, 0, w, h}, text);
-    SelectObject(dc, old);
-    qplatform::Pixels pixels;
-    qplatform::ReadBitmapPixels(bitmap, &pixels);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     return pixels;
 }
 

@@ -48,13 +48,11 @@ protected:
     std::vector<qplatform::ShownItem> MessageBoxes() const;
     qplatform::Pixels WindowPixels() const;
     // Whether the window's w x h top-left area shows exactly the status text.
-    bool ShowsStatus(const char* text, int w = 720, int h = 720) const;
+    testing::AssertionResult ShowsStatus(const char* text, int w = 720, int h = 720) const;
     // Lets the frame timer ask for the next frame and waits until its answer was painted.
     bool NextFrame();
     // Every frame and parameters request of this connection answered and taken by the paint.
     bool AllAnswersRead() const;
-    // The status text as the view paints it into a w x h area.
-    qplatform::Pixels ExpectedStatusPicture(const char* text, int w, int h) const;
 
     RecordingBrowser& browser_ = RecordingBrowser::Get();
     NPP_t npp_{};

@@ -1,5 +1,6 @@
 // The overlay line over live frames and the font chosen by the display width.
 #include "loopback_peer.h"
+#include "res/npquelix_resource.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -11,6 +12,14 @@ protected:
         view_->ShowText(1);
         view_->m_nOverlayFlags = flags;
         view_->m_strCameraTitle = "Lobby";
+    }
+    // The overlay's white box (black text) along the top of the picture: the row above
+    // the letters is box colour only.
+    bool OverlayBoxShown() const {
+        const qplatform::Pixels p = WindowPixels();
+        for (int x = 1; x < 40; ++x)
+            if (p.At(x, 1) != 0xFFFFFFu) return false;
+        return true;
     }
 };
 
@@ -52,13 +61,35 @@ TEST_F(OverlayTest, NoOverlayWithoutItemsOrWithTheSwitchOff) {
     CreateView();
     StartServer();
     ConnectView();
-    view_->ShowText(0);
-    view_->m_nOverlayFlags = 7;
+    Show(7);
     ASSERT_TRUE(NextFrame());
-    EXPECT_STREQ(view_->m_szOverlayText, "") << "switch off";
-    Show(0);
+    EXPECT_STRNE(view_->m_szOverlayText, "");
+    EXPECT_TRUE(OverlayBoxShown()) << "the overlay is on";
+    // Only 1 turns the switch on; other values leave it as it is, on here and off below.
+    for (int value : {0, 2, -1}) {
+        view_->ShowText(value);
+        ASSERT_TRUE(NextFrame());
+        EXPECT_TRUE(OverlayBoxShown()) << "ShowText(" << value << ")";
+    }
+
+    // The menu's Show item turns it off (its mark starts clear, so the first click sets it).
+    for (int click = 0; click < 2; ++click)
+        ::SendMessageA(view_->m_hWnd, WM_COMMAND, MAKEWPARAM(ID_IMAGEINFO_SHOW, 0), 0);
+    server_->Update([](camserver::Settings& s) { s.channel = 3; });
     ASSERT_TRUE(NextFrame());
-    EXPECT_STREQ(view_->m_szOverlayText, "") << "no items";
+    EXPECT_FALSE(OverlayBoxShown()) << "switch off";
+    for (int value : {2, -1, 0}) {
+        view_->ShowText(value);
+        ASSERT_TRUE(NextFrame());
+        EXPECT_FALSE(OverlayBoxShown()) << "ShowText(" << value << ") leaves it off";
+    }
+    EXPECT_EQ(std::string(view_->m_szOverlayText).find("CH#3"), std::string::npos) << "no text composed";
+
+    view_->ShowText(1);
+    view_->m_nOverlayFlags = 0;
+    ASSERT_TRUE(NextFrame());
+    EXPECT_FALSE(OverlayBoxShown()) << "no items";
+    EXPECT_EQ(std::string(view_->m_szOverlayText).find("CH#3"), std::string::npos) << "no items";
 }
 
 TEST_F(OverlayTest, FontSizeFollowsTheDisplayWidth) {
