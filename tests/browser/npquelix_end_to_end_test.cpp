@@ -192,7 +192,25 @@ TEST_F(NPQuelixEndToEnd, SaveImageAnswersTrueWithAViewAndNativesWithoutAPeerDoNo
     jref obj = b->Embeds()[0]->javaObject;
     JRIFieldID peer = env->calls->GetFieldID(env, b->Java().FindClass("netscape/plugin/Plugin"), "peer", "I");
     jint saved = env->calls->GetFieldInt(env, obj, peer);
+
+    // The argument-array entry: the object and the path in their slots, the answer in the
+    // first slot and the second slot's address returned.
+    void* module = dlopen(NPQUELIX_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto stub = reinterpret_cast<intptr_t* (*)(intptr_t*, JRIEnv*)>(dlsym(module, "Java_QuelixPlugin_SaveImage_stub"));
+    ASSERT_NE(stub, nullptr);
+    jref path = b->Java().NewString(std::string("p.bmp"));
+    intptr_t slots[3] = {reinterpret_cast<intptr_t>(obj), reinterpret_cast<intptr_t>(path), 77};
+    EXPECT_EQ(stub(slots, env), slots + 1);
+    EXPECT_EQ(slots[0], 1);
+    EXPECT_EQ(slots[2], 77);
+
     env->calls->SetFieldInt(env, obj, peer, 0);
+    slots[0] = reinterpret_cast<intptr_t>(obj);
+    EXPECT_EQ(stub(slots, env), slots + 1);
+    EXPECT_EQ(slots[0], 0) << "no peer: false";
+    b->Java().Release(path);
+    dlclose(module);
     statuses.clear();
     b->RunScript("var again = document.cam.SaveImage('x') ? 1 : 0; document.cam.Play();"
                  "document.cam.Connect('127.0.0.1', '" + port + "');", "t");
@@ -201,6 +219,10 @@ TEST_F(NPQuelixEndToEnd, SaveImageAnswersTrueWithAViewAndNativesWithoutAPeerDoNo
     Advance(200);
     EXPECT_TRUE(server->Requests().empty());
     env->calls->SetFieldInt(env, obj, peer, saved);
+
+    // A number may open with a plus sign after blanks.
+    b->RunScript("document.cam.Connect('127.0.0.1', ' +" + port + "');", "t");
+    EXPECT_TRUE(Advance(2000, [&] { return !server->Requests().empty(); })) << "connected to +" << port;
 }
 
 TEST_F(NPQuelixEndToEnd, ScriptsRunningInsideOneAnotherStopAtALimitAndNothingIsLeftBehind) {

@@ -149,12 +149,23 @@ TEST_F(VideoControlPageTest, RegistrationWritesTheClassesMimeTypeAndCategoriesAn
               "Controls safely initializable from persistent data!");
     EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\" + scripting));
     EXPECT_TRUE(KeyExists(cls + "\\Implemented Categories\\" + initializing));
+    // The type library and its two interfaces.
+    const std::string libId = "{3600CDA9-85D5-44F9-85A4-73FBB5F774B7}";
+    const std::string typeLib = "TypeLib\\" + libId;
+    const std::string interfaces[] = {"Interface\\{579BB64C-6006-4E08-84AB-5414DDB28911}",   // _DQuelix
+                                      "Interface\\{D61244E2-1A41-4328-948F-F62A59E2C87E}"};  // _DQuelixEvents
+    EXPECT_TRUE(KeyExists(typeLib + "\\1.2"));
+    EXPECT_EQ(Key(cls + "\\TypeLib"), libId);
+    for (const std::string& key : interfaces) EXPECT_TRUE(KeyExists(key)) << key;
 
     r = Container(std::string("unregister ") + QUELIX_PATH, reg_.dir());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "DllUnregisterServer: 0x00000000 (S_OK)\n");
     EXPECT_FALSE(KeyExists(cls));
     EXPECT_FALSE(KeyExists("QUELIX.QuelixCtrl.1"));
+    EXPECT_FALSE(KeyExists(typeLib));
+    for (const std::string& key : interfaces) EXPECT_FALSE(KeyExists(key)) << key;
+    EXPECT_FALSE(KeyExists("CLSID\\{43FF49E5-FE65-4814-B307-A8C527DB36A9}")) << "the property page";
     EXPECT_EQ(Key("MIME\\DataBase\\Content Type\\application/x-quelix", "Extension"), ".qlx");
     EXPECT_EQ(Key(".qlx", "Content Type"), "application/x-quelix");
 }

@@ -144,6 +144,46 @@ TEST_F(ControlSaveTest, ABitmapHoldsThePictureShownAndAnImageReaderOpensItAtItsS
     EXPECT_TRUE(FramesGoOn()) << "the frame timer starts again";
 }
 
+// A PAL frame's file holds every PAL row while its header describes the middle shown;
+// turned by a quarter, the size fields count a PAL-high stride.
+TEST_F(ControlSaveTest, PalAndTurnedFramesSaveTheirLayouts) {
+    struct Case {
+        bool pal;
+        int rotation;
+        uint32_t size, offset;
+        const char* shown;  // as an image reader opens it
+    };
+    const Case cases[] = {
+        {true, 0, 720 * 576 * 3 + 54, 97254, "BMP3 720x486 8"},
+        {true, 1, 720 * 576 * 3 + 54, 54, "BMP3 486x720 8"},
+        {true, 2, 720 * 576 * 3 + 54, 97254, "BMP3 720x486 8"},
+        {false, 3, 488 * 720 * 3 + 54, 54, "BMP3 486x720 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.pal ? "PAL" : "NTSC") << " turn " << c.rotation);
+        StartServer([&](camserver::Settings& s) {
+            s.pal = c.pal;
+            s.rotation = c.rotation;
+        });
+        CreateControl();
+        Set("ImgResolution", Num(4));
+        ConnectControl();
+        Call("Stop");
+        AllAnswersRead();
+        const std::string path = dir_ + "f" + std::to_string(&c - cases) + ".bmp";
+        SaveFromMenu(path);
+        const std::vector<uint8_t> b = ReadAll(path);
+        ASSERT_EQ(b.size(), c.size);
+        EXPECT_EQ(U32(b, 2), c.size);
+        EXPECT_EQ(U32(b, 10), c.offset);
+        EXPECT_EQ(U32(b, 34), c.size - 54);
+        EXPECT_EQ(Identify(path), c.shown);
+        ctl_->Teardown();
+        ctl_.reset();
+        server_->Stop();
+    }
+}
+
 TEST_F(ControlSaveTest, ACompressedFrameIsItsHeaderWithThe48ByteInfoBlockAndTheFrame) {
     FrozenFrame();
     // ".qlx" anywhere in the path, a folder's name too, makes it a compressed frame.

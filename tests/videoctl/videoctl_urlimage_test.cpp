@@ -2,13 +2,19 @@
 // download as they complete and painted, the ready states the host hears, the pull
 // of SRC with its changing query, the statistics of URL images, and downloads that
 // go wrong.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "control_fixture.h"
 #include "loopback_http.h"
 #include "loopback_peer.h"
+#include "status_picture.h"
 #include "urlmon/url_fetcher.h"
 #include "win/clock.h"
 
@@ -147,6 +153,95 @@ TEST_F(UrlImageTest, WithoutSrcThePullDownloadsNothing) {
     EXPECT_EQ(http_.Paths().size(), before);
 }
 
+// A URL image has the short overlay, its statistics come every three seconds, and saved
+// as ".qlx" it is the stored image byte for byte.
+TEST_F(UrlImageTest, AnImageHasTheShortOverlayItsStatisticsEveryThreeSecondsAndIsSavedAsReceived) {
+    const std::string image = StoredFrame(230, 20, 20);
+    http_.Set("/one.qlx", {200, image, "application/x-quelix"});
+    CreateControl({{"SRC", http_.Url("/one.qlx")}, {"ShowText", "1"}});
+    ASSERT_TRUE(PumpUntil([&] { return Reported("event Cam.ReadyStateChange(4)"); }));
+    ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 230, 20, 20); }));
+    EXPECT_EQ(Call("GetVITCMsg").text, "CH#0 02/03/01 10:20:30.00") << "time stamp and channel, whatever the items";
+
+    const std::string before = Status();
+    Advance(2999);
+    EXPECT_EQ(Status(), before) << "no statistics before three seconds";
+    Advance(1);
+    EXPECT_NE(Status().find(" frames/sec, Received "), std::string::npos) << Status();
+
+    char dir[] = "/tmp/quelix-urlsave-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/image.qlx";
+    qplatform::GetHeadlessDesktop().QueueSaveFileAnswer(path);
+    Call("SaveImage");
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(saved.size(), image.size());
+    EXPECT_TRUE(saved == image) << "the stored image unchanged";
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+// Loaded from the page, only ShowText 1 turns the overlay on; set by script, any other value turns it off.
+TEST_F(UrlImageTest, OnlyShowTextOneTurnsTheOverlayOn) {
+    http_.Set("/red.qlx", {200, StoredFrame(230, 20, 20), "application/x-quelix"});
+    http_.Set("/blue.qlx", {200, StoredFrame(20, 20, 230), "application/x-quelix"});
+    const auto overlaid = [&] {  // the white box of black text along the picture's top
+        const qplatform::Pixels p = Pixels();
+        for (int x = 1; x < 40; ++x)
+            if ((p.At(x, 1) & 0xFFFFFF) != 0xFFFFFF) return false;
+        return true;
+    };
+    for (const char* value : {"1", "2", "0", "-1"}) {
+        SCOPED_TRACE(value);
+        reports_.clear();
+        CreateControl({{"SRC", http_.Url("/red.qlx")}, {"ShowText", value}});
+        ASSERT_TRUE(PumpUntil([&] { return Reported("event Cam.ReadyStateChange(4)"); }));
+        testing_peer::PumpBriefly(50);
+        ASSERT_TRUE(Near(Middle(), 230, 20, 20));
+        EXPECT_EQ(overlaid(), std::string(value) == "1");
+        EXPECT_EQ(Call("GetVITCMsg").text.empty(), std::string(value) != "1") << Call("GetVITCMsg").text;
+        if (std::string(value) == "1") {
+            Set("ShowText", Num(2));
+            Set("ImagePath", Text(http_.Url("/blue.qlx")));
+            ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 20, 20, 230); }));
+            EXPECT_FALSE(overlaid()) << "ShowText 2 set by script";
+            Set("ShowText", Num(1));
+            Set("ImagePath", Text(http_.Url("/red.qlx")));
+            ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 230, 20, 20); }));
+            EXPECT_TRUE(overlaid()) << "ShowText 1 set by script";
+        }
+        ctl_->Teardown();
+        ctl_.reset();
+    }
+}
+
+// The ring takes a chunk while at least 1,024 bytes are free: an image too large to take
+// fills it to exactly that, and the download's last bytes still go in.
+TEST_F(UrlImageTest, TheRingTakesAChunkWithExactly1024BytesFreeAndOverflowsBelow) {
+    struct Case {
+        size_t free;  // once the first piece is in
+        const char* status;
+    };
+    const size_t ring = 0x80000;
+    const Case cases[] = {{1024, "Image Data Error - Image Too Large"}, {1023, "Stream Buffer Overflows."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        const std::string body = Header(200000, ring - c.free - 14 + 10);
+        http_.Set("/big", {200, body, "application/x-quelix", {ring - c.free}});
+        CreateControl({{"SRC", http_.Url("/big")}});
+        ASSERT_TRUE(PumpUntil([&] { return http_.Requests("/big") == 1; }));
+        testing_peer::PumpBriefly(300);
+        EXPECT_EQ(Status(), "") << "the first piece fits";
+        http_.Release();
+        ASSERT_TRUE(PumpUntil([&] { return !Status().empty(); }));
+        testing_peer::PumpBriefly(100);
+        EXPECT_EQ(Status(), c.status);
+        ctl_->Teardown();
+        ctl_.reset();
+    }
+}
+
 TEST_F(UrlImageTest, BadDownloadsReadNothingPastWhatArrivedSayWhyAndThePullGoesOn) {
     qplatform::SetDownloadStallSeconds(1);
     const std::string good = StoredFrame(230, 20, 20);
@@ -171,8 +266,8 @@ TEST_F(UrlImageTest, BadDownloadsReadNothingPastWhatArrivedSayWhyAndThePullGoesO
         CreateControl({{"SRC", http_.Url("/bad")}, {"ClientPullingDelay", "1000"}});
         ASSERT_TRUE(PumpUntil([&] { return Status().rfind(c.status, 0) == 0; })) << Status();
         EXPECT_FALSE(Reported("event Cam.ReadyStateChange(3)"));
-        // No image: the control still shows "LOADING ...", white on black.
-        EXPECT_EQ(Pixels().data[0] & 0xFFFFFF, 0u);
+        // No image: the control still shows "LOADING ...".
+        EXPECT_TRUE(status_picture::Shows(Pixels(), "LOADING ...", 360, 243));
         // The end of the download started the pull timer.
         if (c.answer.hang) http_.Release();
         ASSERT_TRUE(RunClockUntil([&] { return http_.Paths().size() >= before + 2; }));

@@ -12,6 +12,7 @@
 #include "view/common/overlay_text.h"
 #include "view/common/picture_geometry.h"
 #include "view/common/ptz_checks.h"
+#include "quelixnet/quelixmsg.h"
 #include "view/common/view_texts.h"
 
 namespace {
@@ -277,6 +278,33 @@ TEST(FrameInfoTest, ServerVersionsAndFrameFlags) {
     EXPECT_EQ(f.rotation, 1);
     EXPECT_EQ(f.encrypted, 1);
     EXPECT_EQ(f.channel, 5);
+}
+
+// Servers before 2.0 put a frame's flags in the response header, copied over the
+// VitcInfo block's; from 2.0 on the block's own flags hold.
+TEST(FrameInfoTest, HeaderFlagsReplaceTheBlocksOnlyBeforeVersionTwo) {
+    struct Case {
+        uint8_t major, minor;
+        bool headerFlags;
+    };
+    const Case cases[] = {{0, 5, true}, {1, 1, true}, {1, 2, true}, {1, 15, true},
+                          {2, 0, false}, {2, 1, false}, {3, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));
+        ResMsgHeader header{c.major, c.minor, RES_FRAME, 0x04, 0x01, VITC_INFO_SIZE};
+        VitcInfo block{};
+        std::memcpy(block.marker, VITC_MARKER, sizeof VITC_MARKER);
+        block.ImageFlags = 0x02;
+        block.ImageFlags2 = 0x03;
+        uint8_t body[VITC_INFO_SIZE];
+        std::memcpy(body, &block, sizeof body);
+        const LiveFrameFlags got = ReadLiveFrameFlags(header, body, VITC_INFO_SIZE);
+        EXPECT_TRUE(got.hasVitc);
+        EXPECT_EQ(got.flags, c.headerFlags ? 0x04 : 0x02);
+        EXPECT_EQ(got.flags2, c.headerFlags ? 0x01 : 0x03);
+        EXPECT_EQ(body[14], c.headerFlags ? 0x04 : 0x02) << "the block in the buffer";
+        EXPECT_EQ(body[15], c.headerFlags ? 0x01 : 0x03);
+    }
 }
 
 TEST(PtzCheckTest, DevicesNeededByOperation) {

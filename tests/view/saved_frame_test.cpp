@@ -123,6 +123,37 @@ TEST_F(SavedFrameTest, BitmapFilesHoldTheLayoutsAndOpenInAnIndependentReader) {
     }
 }
 
+// A PAL frame's file holds every PAL row; the header describes the middle that was shown.
+TEST(BmpLayoutTest, PalFramesCountPalRowsOrAPalStrideByResolutionAndTurn) {
+    struct Case {
+        int res, rot, w, h;  // the picture shown, after the crop and the turn
+        int stride, rows, offset;
+    };
+    const Case cases[] = {
+        {0, 0, 92, 60, 92, 72, 1710},     {1, 0, 180, 120, 180, 144, 6534},
+        {2, 0, 360, 244, 360, 288, 23814}, {3, 0, 720, 244, 720, 288, 47574},
+        {4, 0, 720, 486, 720, 576, 97254}, {0, 2, 92, 60, 92, 72, 1710},
+        {1, 2, 180, 120, 180, 144, 6534},  {2, 2, 360, 244, 360, 288, 23814},
+        {3, 2, 720, 244, 720, 288, 47574}, {0, 1, 60, 92, 72, 92, 54},
+        {1, 1, 120, 180, 144, 180, 54},    {2, 3, 244, 360, 288, 360, 54},
+        {3, 1, 244, 720, 288, 720, 54},    {4, 3, 486, 720, 576, 720, 54},
+        // Codes above 4 change nothing; NTSC frames neither.
+        {5, 0, 90, 60, 92, 60, 54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.res << " turn " << c.rot);
+        const BmpLayout pal = ComputeBmpLayout(c.w, c.h, TRUE, c.res, c.rot);
+        EXPECT_EQ(pal.nStride, c.stride);
+        EXPECT_EQ(pal.nRows, c.rows);
+        EXPECT_EQ(pal.nOffset, c.offset);
+        EXPECT_EQ(pal.nPixels, (long long)c.stride * c.rows);
+        const BmpLayout ntsc = ComputeBmpLayout(c.w, c.h, FALSE, c.res, c.rot);
+        EXPECT_EQ(ntsc.nStride, (c.w + 3) / 4 * 4);
+        EXPECT_EQ(ntsc.nRows, c.h);
+        EXPECT_EQ(ntsc.nOffset, 54);
+    }
+}
+
 TEST_F(SavedFrameTest, BitmapWriterRefusesWhatItCannotWrite) {
     DecodedPicture pic;
     BitmapSaveSource src = pic.Source(360, 243, FALSE, 2, 0);

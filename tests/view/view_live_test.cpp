@@ -34,5 +34,24 @@ TEST_F(ViewTest, ShowsTheMovingPictureFrameAfterFrameWithStatistics) {
     EXPECT_TRUE(stats);
 }
 
+// The statistics line comes every 3,000 ms from the window's attach.
+TEST_F(ViewTest, StatisticsComeEveryThreeSeconds) {
+    CreateView();
+    StartServer();
+    ConnectView();
+    const auto count = [&] {
+        int n = 0;
+        for (const std::string& s : StatusTexts()) n += s.find(" frames/sec, Received ") != std::string::npos;
+        return n;
+    };
+    for (int period = 1; period <= 2; ++period) {
+        qplatform::AdvanceClock(2999);
+        testing_peer::PumpBriefly(30);
+        EXPECT_EQ(count(), period - 1) << "before three seconds";
+        qplatform::AdvanceClock(1);
+        EXPECT_TRUE(PumpUntil([&] { return count() == period; })) << period;
+    }
+}
+
 }  // namespace
 }  // namespace view_test

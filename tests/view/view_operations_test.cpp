@@ -11,6 +11,29 @@
 namespace view_test {
 namespace {
 
+// Before the first NPP_SetWindow the instance has no view: its operations do nothing,
+// write no status text, and SaveImage answers false; with the view, true.
+TEST_F(ViewTest, WithoutAViewPlayAndStopSayNothingAndSaveImageAnswersFalse) {
+    char mime[] = "application/x-quelix";
+    ASSERT_EQ(NPP_New(mime, &npp_, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+    instance_ = static_cast<CQuelixPluginInstance*>(npp_.pdata);
+    ASSERT_EQ(instance_->GetView(), nullptr);
+    instance_->Play();
+    instance_->Stop();
+    EXPECT_TRUE(StatusTexts().empty());
+    EXPECT_FALSE(instance_->SaveImage("a.bmp"));
+
+    npwindow_ = NPWindow{host_, 0, 0, 720, 720};
+    ASSERT_EQ(NPP_SetWindow(&npp_, &npwindow_), NPERR_NO_ERROR);
+    view_ = instance_->GetView();
+    ASSERT_NE(view_, nullptr);
+    instance_->Play();
+    EXPECT_TRUE(HasStatus("\"Played\""));
+    instance_->Stop();
+    EXPECT_TRUE(HasStatus("\"Stoped\""));
+    EXPECT_TRUE(instance_->SaveImage("a.bmp")) << "true whatever becomes of the file (the dialog is cancelled)";
+}
+
 TEST_F(ViewTest, FrameRatePeriodsAndTheTimerTheyRestart) {
     CreateView();
     struct Case {

@@ -33,17 +33,28 @@ TEST_F(ViewQboxTest, ABoxDrawnOnThePictureIsSentInImageCoordinates) {
         const char* name;
         int resolution, rotation;
         bool pal;
-        POINT anchor, corner;
+        SIZE fixed;  // 0 x 0: none
+        POINT anchor, corner, click;
         std::vector<uint8_t> sent;
     };
     const Case cases[] = {
-        {"code 2 NTSC", 2, 0, false, {10, 20}, {110, 70}, QboxRequest(1, 20, 21, 220, 71)},
-        {"code 2 PAL", 2, 0, true, {10, 20}, {110, 70}, QboxRequest(1, 20, 43, 220, 93)},
-        {"code 4 turned 90, window 486 x 720", 4, 1, false, {50, 100}, {150, 300}, QboxRequest(1, 100, 169, 300, 219)},
+        {"code 2 NTSC", 2, 0, false, {}, {10, 20}, {110, 70}, {110, 70}, QboxRequest(1, 20, 21, 220, 71)},
+        {"code 2 PAL", 2, 0, true, {}, {10, 20}, {110, 70}, {110, 70}, QboxRequest(1, 20, 43, 220, 93)},
+        {"code 4 turned 90, window 486 x 720", 4, 1, false, {}, {50, 100}, {150, 300}, {150, 300},
+         QboxRequest(1, 100, 169, 300, 219)},
+        // A quarter turn is undone with the corner the mouse tracked, not the click.
+        {"code 4 turned 90, clicked elsewhere", 4, 1, false, {}, {50, 100}, {150, 300}, {400, 400},
+         QboxRequest(1, 100, 169, 300, 219)},
+        {"code 4 turned 270, clicked elsewhere", 4, 3, false, {}, {50, 100}, {150, 300}, {400, 400},
+         QboxRequest(1, 420, 26, 620, 76)},
+        // A fixed size takes the click.
+        {"fixed 360 x 243, code 0, corner tracked elsewhere", 0, 0, false, {360, 243}, {40, 20}, {70, 50}, {80, 60},
+         QboxRequest(1, 80, 21, 160, 61)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CreateView({{"IMG_RESOLUTION", std::to_string(c.resolution)}});
+        if (c.fixed.cx) view_->SetFixedWinSize(c.fixed.cx, c.fixed.cy);
         StartServer([&](camserver::Settings& s) {
             s.rotation = c.rotation;
             s.pal = c.pal;
@@ -54,7 +65,7 @@ TEST_F(ViewQboxTest, ABoxDrawnOnThePictureIsSentInImageCoordinates) {
         Mouse(WM_LBUTTONDOWN, c.anchor.x, c.anchor.y);
         EXPECT_EQ(view_->m_nFrameTimer, 0u) << "the picture stands still while the box is drawn";
         Mouse(WM_MOUSEMOVE, c.corner.x, c.corner.y);
-        Mouse(WM_LBUTTONDOWN, c.corner.x, c.corner.y);
+        Mouse(WM_LBUTTONDOWN, c.click.x, c.click.y);
         ASSERT_TRUE(QboxRequests(1));
         EXPECT_EQ(RequestsOf(*server_, REQ_SET_QBOX)[0], c.sent);
         EXPECT_NE(view_->m_nFrameTimer, 0u) << "and runs again once it is sent";
@@ -78,6 +89,18 @@ TEST_F(ViewQboxTest, TheBandIsDrawnWhileDraggingAndADragBackAboveTheAnchorEndsIt
     const qplatform::Pixels band = WindowPixels();
     EXPECT_EQ(band.At(120, 100), before.At(120, 100) ^ 0xFFFFFFu);
     EXPECT_EQ(band.At(120, 120), before.At(120, 120));
+    // The next move takes the old band away: only the new outline stays inverted.
+    Mouse(WM_MOUSEMOVE, 130, 125);
+    testing_peer::PumpBriefly(20);
+    const qplatform::Pixels moved = WindowPixels();
+    int wrong = 0;
+    for (int y = 90; y < 160; ++y)
+        for (int x = 90; x < 170; ++x) {
+            const bool onBand = ((x == 100 || x == 130) && y >= 100 && y <= 125) ||
+                                ((y == 100 || y == 125) && x >= 100 && x <= 130);
+            wrong += (moved.At(x, y) & 0xFFFFFF) != ((before.At(x, y) ^ (onBand ? 0xFFFFFFu : 0u)) & 0xFFFFFF);
+        }
+    EXPECT_EQ(wrong, 0) << "the first band was erased";
 
     Mouse(WM_MOUSEMOVE, 160, 90);  // above the anchor
     EXPECT_EQ(view_->m_qbox.m_bDrawing, 1);

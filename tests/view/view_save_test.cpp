@@ -4,13 +4,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "view_fixture.h"
 // after the fixture, which brings the headless desktop first
+#include "desktop/desktop.h"
 #include "file_check.h"
 #include "loopback_peer.h"
 #include "open_save_dialog.h"
 #include "res/npquelix_resource.h"
+#include "win/clock.h"
 
 namespace view_test {
 namespace {
@@ -195,6 +199,38 @@ TEST_F(ViewSaveTest, PalFramesSaveEveryRowWithTheShownMiddleDescribed) {
                   "BMP3 " + std::to_string(c.width) + " " + std::to_string(c.height));
         DestroyView();
     }
+}
+
+// The scripted desktop, with time passing while its save dialog is open.
+class SlowSaveDialog : public qplatform::HeadlessDesktop {
+public:
+    std::function<void()> whileOpen;
+    bool GetSaveFileName(const qplatform::SaveFileRequest& request, std::string* path, DWORD* filterIndex) override {
+        if (whileOpen) whileOpen();
+        return HeadlessDesktop::GetSaveFileName(request, path, filterIndex);
+    }
+};
+
+TEST_F(ViewSaveTest, NoFrameIsAskedForWhileTheDialogIsOpen) {
+    CreateView();
+    StartServer();
+    ConnectView();
+    ASSERT_TRUE(NextFrame());
+    SlowSaveDialog desktop;
+    int during = -1;
+    desktop.whileOpen = [&] {
+        const int frames = CountRequests(REQ_ONE_FRAME);
+        qplatform::AdvanceClock(3000);  // many periods of a running frame timer
+        testing_peer::PumpBriefly(50);
+        during = CountRequests(REQ_ONE_FRAME) - frames;
+    };
+    desktop.QueueSaveFileAnswer(dir_ + "frame.bmp");
+    qplatform::SetDesktop(&desktop);
+    view_->SendMessage(WM_COMMAND, ID_SAVE_AS_FILE, 0);
+    qplatform::SetDesktop(nullptr);
+    EXPECT_EQ(during, 0);
+    EXPECT_EQ(ReadAll(dir_ + "frame.bmp").size(), 360u * 243 * 3 + 54);
+    EXPECT_TRUE(NextFrame()) << "the frames go on after it";
 }
 
 TEST_F(ViewSaveTest, SingleShotModeKeepsTheFrameTimerStoppedAfterASave) {

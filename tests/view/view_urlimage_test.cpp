@@ -100,6 +100,17 @@ TEST_F(ViewUrlImageTest, AnImageShorterThanItsVitcInfoIsADecodeError) {
     EXPECT_TRUE(HasStatus("Image Decompression Error : 2"));
 }
 
+// With SRC the overlay is the short one, channel and time, whatever its items.
+TEST_F(ViewUrlImageTest, AnImageHasTheShortOverlay) {
+    CreateView(kSrcPage);
+    const std::vector<uint8_t> frame = StoredFrame();
+    view_->ShowText(1);
+    view_->m_nOverlayFlags = 5;  // time and title
+    Stream(frame, 100000);
+    testing_peer::PumpBriefly(20);
+    EXPECT_STREQ(view_->m_szOverlayText, "CH#0 02/03/01 10:20:30.45");
+}
+
 TEST_F(ViewUrlImageTest, ImagesOfTheReceiveBufferSizeOrMoreAreDropped) {
     CreateView(kSrcPage);
     std::vector<uint8_t> image(131072, 0);
