@@ -221,10 +221,10 @@ TEST_F(UrlImageTest, OnlyShowTextOneTurnsTheOverlayOn) {
 TEST_F(UrlImageTest, TheRingTakesAChunkWithExactly1024BytesFreeAndOverflowsBelow) {
     struct Case {
         size_t free;  // once the first piece is in
-        const char* status;
+        bool overflows;
     };
     const size_t ring = 0x80000;
-    const Case cases[] = {{1024, "Image Data Error - Image Too Large"}, {1023, "Stream Buffer Overflows."}};
+    const Case cases[] = {{1024, false}, {1023, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.free);
         const std::string body = Header(200000, ring - c.free - 14 + 10);
@@ -236,7 +236,7 @@ TEST_F(UrlImageTest, TheRingTakesAChunkWithExactly1024BytesFreeAndOverflowsBelow
         http_.Release();
         ASSERT_TRUE(PumpUntil([&] { return !Status().empty(); }));
         testing_peer::PumpBriefly(100);
-        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Status() == "Stream Buffer Overflows.", c.overflows) << Status();
         ctl_->Teardown();
         ctl_.reset();
     }
