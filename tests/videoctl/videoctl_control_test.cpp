@@ -346,12 +346,12 @@ TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
         SCOPED_TRACE(c.text);
         StartServer([&](camserver::Settings& s) { s.status = c.status; });
         CreateControl();
-        AllAnswersRead();
-        ASSERT_TRUE(status_picture::Shows(Pixels(), "LOADING ...", 360, 243));
+        ASSERT_TRUE(PumpUntil([&] { return bool(status_picture::Shows(Pixels(), "LOADING ...", 360, 243)); }, 5000));
         ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
         ASSERT_TRUE(PumpUntil([&] { return connects_ >= 1; }));
         AllAnswersRead();
         // The whole area: the LOADING text underneath is gone.
+        PumpUntil([&] { return bool(status_picture::Shows(Pixels(), c.text, 360, 243)); }, 5000);
         EXPECT_TRUE(status_picture::Shows(Pixels(), c.text, 360, 243));
         ctl_->Teardown();
         ctl_.reset();
@@ -387,8 +387,7 @@ TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewCo
         for (const auto& item : qplatform::GetHeadlessDesktop().Shown()) n += item.kind == "dialog";
         return n;
     };
-    AllAnswersRead();
-    ASSERT_TRUE(status_picture::Shows(Pixels(), "LOADING ...", 360, 243));
+    ASSERT_TRUE(PumpUntil([&] { return bool(status_picture::Shows(Pixels(), "LOADING ...", 360, 243)); }, 5000));
     ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 1 && dialogs() == 1; }));
     AllAnswersRead();
@@ -396,7 +395,9 @@ TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewCo
     ASSERT_TRUE(PumpUntil([&] { return connects_ == 2; }));
     AllAnswersRead();
     EXPECT_EQ(dialogs(), 1);
-    EXPECT_TRUE(status_picture::Shows(Pixels(), "THIS IMAGE IS SECURELY ENCRYPTED", 360, 243));
+    const char* const encrypted = "THIS IMAGE IS SECURELY ENCRYPTED";
+    PumpUntil([&] { return bool(status_picture::Shows(Pixels(), encrypted, 360, 243)); }, 5000);
+    EXPECT_TRUE(status_picture::Shows(Pixels(), encrypted, 360, 243));
 }
 
 TEST_F(ControlTest, TheAboutBoxShowsTheModuleIconAndTheVersion) {
