@@ -284,7 +284,7 @@ TEST_F(ControlSaveTest, ABitmapBeforeAnyPictureIsDecodedIsNotSaved) {
     });
     CreateControl({{"ImgResolution", "0"}});
     // The first encrypted frame opens the PIN dialog, which nobody answers: cancelled.
-    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(server_->Port())}).boolean);
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
     ASSERT_TRUE(PumpUntil([&] {
         for (const auto& item : Headless().Shown())
             if (item.kind == "dialog") return true;
