@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "help_lines.h"
 #include "input_files.h"
 #include "pictures.h"
 
@@ -170,20 +171,6 @@ bool ParseInt(const std::string& text, int low, int high, int* value) {
     return true;
 }
 
-// One entry of the help: the name and argument in a column of 24, the text beside it
-// (below it when the column is full), continuation lines indented alike.
-void AddHelpLine(std::string* out, const std::string& left, const std::string& text) {
-    constexpr size_t kColumn = 24;
-    std::string line = "  " + left;
-    if (line.size() + 2 > kColumn) line += "\n" + std::string(kColumn, ' ');
-    else line.resize(kColumn, ' ');
-    for (char c : text) {
-        line += c;
-        if (c == '\n') line += std::string(kColumn, ' ');
-    }
-    *out += line + "\n";
-}
-
 }  // namespace
 
 std::string HelpText() {
@@ -197,9 +184,9 @@ std::string HelpText() {
         if (setting.number)
             text += "\n" + std::string(setting.argument) + ": " + std::to_string(setting.low) + " to " +
                     std::to_string(setting.high);
-        AddHelpLine(&out, left, text);
+        host::AddHelpLine(&out, left, text);
     }
-    AddHelpLine(&out, "--help", "this text");
+    host::AddHelpLine(&out, "--help", "this text");
     out += "\nExit status: 0 when stopped, 1 when the server cannot listen, 2 when a setting or a\n"
            "file it names is refused (the message says why).\n\n";
     out += R"(Requests are read by their fixed sizes (REQ_ONE_FRAME 2 bytes, REQ_PARAMETERS 5, ...). A request

@@ -3,25 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "help_lines.h"
+
 namespace host {
-
-namespace {
-
-// One entry: the name and argument in a column of 24, the text beside it (below it
-// when the column is full), continuation lines indented alike.
-void AddHelpLine(std::string* out, const std::string& left, const std::string& text) {
-    constexpr size_t kColumn = 24;
-    std::string line = "  " + left;
-    if (line.size() + 2 > kColumn) line += "\n" + std::string(kColumn, ' ');
-    else line.resize(kColumn, ' ');
-    for (char c : text) {
-        line += c;
-        if (c == '\n') line += std::string(kColumn, ' ');
-    }
-    *out += line + "\n";
-}
-
-}  // namespace
 
 bool ParseCommandLine(const std::vector<CommandOption>& options, int argc, char** argv, int first, CommandLine* out,
                       std::string* error) {
