@@ -39,7 +39,8 @@ DUD6IVE_API int32_t adv1_compress_picture(Adv1Encoder* encoder, const uint8_t* p
                                           int32_t pal, int32_t quality, uint8_t* out, size_t room,
                                           size_t* written);
 // adv1_compress_picture from a picture already in JPEG's colours (full-range Y, Cb, Cr):
-// three 8-bit planes of 4:2:0, the chroma planes half as wide and half as high (rounded up),
+// three 8-bit planes of 4:2:0, the luma plane of an even number of rows (an odd height one row
+// more, which the JPEG library reads), the chroma planes half as wide and half as high (rounded up),
 // top row first, the rows of plane i strides[i] bytes apart. For a server that draws its
 // pictures in those colours and so saves the conversion.
 DUD6IVE_API int32_t adv1_compress_planes(Adv1Encoder* encoder, const uint8_t* const planes[3],

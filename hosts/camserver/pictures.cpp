@@ -105,7 +105,9 @@ void DrawTestPatternPlanes(PatternPlanes* planes, int width, int height, uint32_
     const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
     planes->stride[0] = width;
     planes->stride[1] = planes->stride[2] = chromaWidth;
-    planes->plane[0].resize(static_cast<size_t>(width) * height);
+    // The JPEG library reads luma in whole 2-row strips for 4:2:0: an odd height gets one more row.
+    const int lumaRows = height + (height & 1);
+    planes->plane[0].resize(static_cast<size_t>(width) * lumaRows);
     for (int i = 1; i < 3; ++i) planes->plane[i].resize(static_cast<size_t>(chromaWidth) * chromaHeight);
     planes->columns.resize(3 * static_cast<size_t>(width));
     planes->bar.resize(static_cast<size_t>(width));
@@ -137,6 +139,10 @@ void DrawTestPatternPlanes(PatternPlanes* planes, int width, int height, uint32_
             std::memset(y + barLeft, 255, static_cast<size_t>(std::min(barEnd, width) - barLeft));
             if (barEnd > width) std::memset(y, 255, static_cast<size_t>(barEnd - width));
         }
+    }
+    if (lumaRows > height) {  // the extra row repeats the last one, so the strip's filter sees no edge
+        uint8_t* last = planes->plane[0].data() + static_cast<size_t>(height - 1) * width;
+        std::memcpy(last + width, last, static_cast<size_t>(width));
     }
     uint8_t* cb = planes->plane[1].data();
     uint8_t* cr = planes->plane[2].data();
