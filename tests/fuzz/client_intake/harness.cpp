@@ -154,9 +154,9 @@ struct Session {
             if (dispatched > 0) FUZZ_CHECK(++spinning < kSpinRounds);
             if (sentMore || dispatched > 0) {
                 idle = 0;
-            } else if (server.InFlight() > 0 && ++waits < kInFlightWaits) {
-                // A loaded machine may deliver loopback bytes a little later; a held client
-                // leaves them in flight for good.
+            } else if ((server.InFlight() > 0 || onSocket < sent.size()) && ++waits < kInFlightWaits) {
+                // A loaded machine may deliver loopback bytes a little later, and a full socket
+                // takes the rest once the client has read; a held client leaves them for good.
                 WaitBriefly();
             } else if (++idle >= 3) {
                 return;
@@ -197,8 +197,11 @@ bool WaitConnected(Session& s) {
     return ok && s.server.Accept(5000);
 }
 
-// A new connection after the old one ended: the client is at it already.
+// A new connection after the old one ended: the client is at it already, or waits out its
+// pause after a connection that delivered nothing; that timer is fired at once, as if the
+// pause had passed.
 void BeginAgain(Session& s) {
+    SendMessageA(s.client->GetSafeHwnd(), WM_TIMER, TIMER_RECONNECT, 0);
     FUZZ_CHECK(WaitConnected(s));
     s.sent.clear();
     s.handedOut = s.onSocket = 0;
