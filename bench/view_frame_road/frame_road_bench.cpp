@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "allocation_count.h"
 #include "dud6ive.h"
 #include "frame_payload.h"
+#include "frame_road_timing.h"
 #include "interleaved.h"
 #include "view_rig.h"
 
@@ -25,25 +25,7 @@ void FramePaint(benchmark::State& state, bool pal, int rotation, bool overlay) {
     frame_bench::ViewRig rig(kWidth, kHeight, overlay);
     const std::vector<uint8_t> payload = Payload(pal, rotation);
     const std::vector<uint8_t> response = Response(payload, 0x24, 0);
-    frame_bench::BareDecode bare(payload);
-    rig.Feed(response);
-    rig.Paint();
-    if (!rig.Drew() || !bare()) state.SkipWithError("frame not drawn");
-    long drawn = 0, allocations = 0;
-    quelix_bench::Interleaved("bare_decode")
-        .Run(
-            state, [&](bool isCase) { if (isCase) rig.Feed(response); },
-            [&] {
-                const long before = quelix_bench::AllocationCount();
-                rig.Paint();
-                allocations += quelix_bench::AllocationCount() - before;
-                drawn += rig.Drew();
-            },
-            [&] { bare(); });
-    if (drawn != (long)state.iterations()) state.SkipWithError("a frame was not drawn");
-    state.counters["frame_bytes"] = (double)payload.size();
-    // The decoder's own (its JPEG library's) included: allocations_bench tells them apart.
-    state.counters["allocations_per_frame"] = (double)allocations / (double)state.iterations();
+    frame_bench::TimeAgainstBareDecode(state, rig, payload, response, [&] { rig.Paint(); });
 }
 
 void BM_FramePaint(benchmark::State& state) { FramePaint(state, false, 0, true); }
