@@ -76,6 +76,21 @@ __attribute__((target("ssse3"))) int ConvertRow24Shuffle(const uint8_t* in, int 
                          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order));
     return i;
 }
+
+// Eight pixels per step, one byte shuffle across two 12-byte groups. The second group's
+// 16-byte load ends 28 bytes after the step's start, so it stops while 30 bytes remain.
+__attribute__((target("avx2"))) int ConvertRow24Avx2(const uint8_t* in, int n, uint32_t* out) {
+    const __m256i order = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int i = 0;
+    for (; i + 10 <= n; i += 8, in += 24) {
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(v, order));
+    }
+    return i;
+}
 #endif
 
 #if defined(__x86_64__)
@@ -126,8 +141,10 @@ void ConvertRow(const uint8_t* in, int bytes_per_pixel, int n, uint32_t* out) {
         return;
     }
 #if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
     static const bool shuffle = __builtin_cpu_supports("ssse3");
-    int i = shuffle ? ConvertRow24Shuffle(in, n, out) : 0;
+    int i = wide ? ConvertRow24Avx2(in, n, out) : 0;
+    if (shuffle) i += ConvertRow24Shuffle(in + 3 * i, n - i, out + i);
 #else
     int i = 0;
 #endif
@@ -398,8 +415,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     const int h = to.bottom - to.top;
     const int fx = to.left - shift_x;
     const int fy = to.top - shift_y;
-    // Surfaces keep the unused top byte zero, so rows copy as they are. Within one surface
-    // the rows go in the order that reads each before it is overwritten.
+    // Surfaces keep the unused top byte zero, so rows copy as they are: whole rows of two
+    // surfaces of one width in one block. Within one surface the rows go in the order that
+    // reads each before it is overwritten.
+    if ((int)w == ds->width && (int)w == ss->width) {
+        std::memmove(&ds->px[(size_t)to.top * w], &ss->px[(size_t)fy * w], w * 4 * (size_t)h);
+        return TRUE;
+    }
     const bool upward = ds == ss && to.top > fy;
     for (int k = 0; k < h; ++k) {
         int r = upward ? h - 1 - k : k;

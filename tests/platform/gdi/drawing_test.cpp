@@ -144,6 +144,54 @@ TEST(StretchDIBitsTest, HalftoneAveragesTheAreaEachPixelCovers) {
     EXPECT_TRUE(one == 0x000000 || one == 0xFFFFFF || one == 0xFF0000 || one == 0x0000FF) << std::hex << one;
 }
 
+// 1:1 converts each 24-bit row straight into the surface, in steps of several pixels with a
+// tail of single ones: every width around those steps, rows padded or not, bottom-up and top-down,
+// cut on either side, shows each pixel as its blue, green and red bytes say, and no padding byte.
+TEST(StretchDIBitsTest, OneToOneMatchesThePlainFormulaAtEveryWidth) {
+    struct Case {
+        int w, h, dstX, canvasW;
+    };
+    std::vector<Case> cases;
+    for (int w = 1; w <= 34; ++w) cases.push_back({w, 3, 0, w});
+    cases.push_back({720, 6, 0, 720});
+    cases.push_back({723, 2, 0, 723});
+    cases.push_back({41, 3, -3, 41});  // cut on the left: rows read from inside
+    cases.push_back({41, 3, 0, 29});   // cut on the right (the canvas is one pixel wider than said)
+    cases.push_back({41, 3, -5, 22});  // both
+    for (const Case& c : cases)
+        for (bool topDown : {false, true}) {
+            const int stride = (c.w * 3 + 3) & ~3;
+            std::vector<uint8_t> bits((size_t)stride * c.h, 0xEE);  // padding shows as 0xEEEEEE
+            for (int row = 0; row < c.h; ++row)
+                for (int b = 0; b < c.w * 3; ++b) bits[(size_t)row * stride + b] = (uint8_t)(row * 101 + b * 7 + 3);
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = c.w;
+            info.bmiHeader.biHeight = topDown ? -c.h : c.h;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 24;
+            MemoryCanvas canvas(c.canvasW + 1, c.h);
+            canvas.Fill(RGB(1, 2, 3));
+            ASSERT_EQ(StretchDIBits(canvas.dc, c.dstX, 0, c.w, c.h, 0, 0, c.w, c.h, bits.data(), &info, DIB_RGB_COLORS,
+                                    SRCCOPY),
+                      c.h);
+            qplatform::Pixels px = canvas.Read();
+            for (int y = 0; y < c.h; ++y) {
+                const uint8_t* row = &bits[(size_t)(topDown ? y : c.h - 1 - y) * stride];
+                for (int x = 0; x < c.canvasW + 1; ++x) {
+                    const int sx = x - c.dstX;
+                    uint32_t want = 0x010203u;
+                    if (sx < c.w) {
+                        const uint8_t* p = row + 3 * sx;
+                        want = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+                    }
+                    ASSERT_EQ(px.At(x, y), want) << c.w << " x " << c.h << (topDown ? " top-down" : " bottom-up")
+                                                 << " at " << c.dstX << " on " << c.canvasW << ": " << x << "," << y;
+                }
+            }
+        }
+}
+
 struct BlitCase {
     const char* name;
     int x, y, w, h, xSrc, ySrc;
@@ -281,6 +329,35 @@ TEST(ObjectTest, AReusedObjectHasANewHandleAndFreshState) {
     EXPECT_EQ(ext.cy, 12);
     EXPECT_TRUE(DeleteDC(again));
     EXPECT_TRUE(DeleteObject(second));
+}
+
+// Surfaces of one width copy whole rows at once: between two of them and within one, rows
+// moved down or up over themselves, each row lands where it belongs and the rest stays.
+TEST(BitBltTest, WholeRowsOfSurfacesOfOneWidth) {
+    const int W = 7, H = 6;
+    Picture pic(W, H);
+    pic.Pattern();
+    struct Case {
+        bool sameSurface;
+        int y, h, ySrc;
+    };
+    for (const Case c : {Case{false, 2, 3, 1}, Case{false, 0, 6, 0}, Case{true, 2, 4, 0}, Case{true, 0, 4, 2},
+                         Case{true, 1, 9, 0}}) {
+        MemoryCanvas src(W, H);
+        StretchDIBits(src.dc, 0, 0, W, H, 0, 0, W, H, pic.bits.data(), &pic.info, DIB_RGB_COLORS, SRCCOPY);
+        MemoryCanvas other(W, H);
+        other.Fill(RGB(9, 9, 9));
+        MemoryCanvas& dst = c.sameSurface ? src : other;
+        EXPECT_TRUE(BitBlt(dst.dc, 0, c.y, W, c.h, src.dc, 0, c.ySrc, SRCCOPY));
+        qplatform::Pixels px = dst.Read();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int sy = y - c.y + c.ySrc;
+                const bool copied = y >= c.y && y < c.y + c.h && sy < H;
+                const uint32_t want = copied ? pic.Get(x, sy) : c.sameSurface ? pic.Get(x, y) : 0x090909u;
+                ASSERT_EQ(px.At(x, y), want) << c.sameSurface << " " << c.y << " " << c.ySrc << ": " << x << "," << y;
+            }
+    }
 }
 
 // A 32-bit top-down picture: rows as stored, the fourth byte of each pixel ignored, 1:1 and doubled.
