@@ -1,9 +1,9 @@
 // One player tick as it runs against a server (decode what 80 ms brings, 8 TrueSpeech blocks
 // every 3 ticks, into the looping sound buffer, then the keep-alive to the server) and one
 // conversion pass of 100 coded bytes, each against libavcodec's own decoding of the same
-// blocks, interleaved (interleaved.h), with the allocations per iteration (ours and
-// libavcodec's, allocation_count.h). The datagrams' arrival is not timed: it is the window
-// thread's, not the tick's.
+// blocks, interleaved (interleaved.h), with the heap allocations per call of each side
+// (allocation_count.h: the whole process's, libavcodec's inside the decode among them). The
+// datagrams' arrival is not timed: it is the window thread's, not the tick's.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -58,9 +58,12 @@ void Counted(long* count, F work) {
     *count += quelix_bench::AllocationCount() - before;
 }
 
-// Our side's allocations per iteration (libavcodec's own are not counted).
-void Counters(benchmark::State& state, long count) {
-    state.counters["allocs_per_iter"] = static_cast<double>(count) / static_cast<double>(state.iterations());
+// The allocations per call of the case and of the bare decode; what the bare decode makes is
+// libavcodec's own (its decode API allocates on every packet), the floor under the case.
+void Counters(benchmark::State& state, long count, long bare) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["allocs_per_iter"] = static_cast<double>(count) / n;
+    state.counters["bare_allocs_per_iter"] = static_cast<double>(bare) / n;
 }
 
 // libavcodec decoding whole blocks into a buffer: the bare work.
@@ -154,7 +157,7 @@ void BM_PlayerTick(benchmark::State& state) {
     }
     LibavDecoder libav;
     int bareBlocks = 3;
-    long allocations = 0;
+    long allocations = 0, bare = 0;
     quelix_bench::Interleaved("libav").Run(
         state,
         [&](bool isCase) {
@@ -164,8 +167,9 @@ void BM_PlayerTick(benchmark::State& state) {
             }
             bareBlocks = lastBlocks;
         },
-        [&] { Counted(&allocations, [&] { player.OnTimerTick(); }); }, [&] { libav.Decode(bareBlocks); });
-    Counters(state, allocations);
+        [&] { Counted(&allocations, [&] { player.OnTimerTick(); }); },
+        [&] { Counted(&bare, [&] { libav.Decode(bareBlocks); }); });
+    Counters(state, allocations, bare);
     player.Close();
     device.Release();
     DestroyWindow(hwnd);
@@ -187,7 +191,7 @@ void BM_Convert100(benchmark::State& state) {
         next.Deliver(&socket, seq++);
     }
     LibavDecoder libav;
-    long allocations = 0;
+    long allocations = 0, bare = 0;
     quelix_bench::Interleaved("libav").Run(
         state,
         [&](bool isCase) {
@@ -195,8 +199,9 @@ void BM_Convert100(benchmark::State& state) {
             socket.ReadPcm(pcm.data(), 1440);
             next.Deliver(&socket, seq++);
         },
-        [&] { Counted(&allocations, [&] { socket.DecodePending(); }); }, [&] { libav.Decode(3); });
-    Counters(state, allocations);
+        [&] { Counted(&allocations, [&] { socket.DecodePending(); }); },
+        [&] { Counted(&bare, [&] { libav.Decode(3); }); });
+    Counters(state, allocations, bare);
 }
 
 BENCHMARK(BM_PlayerTick);

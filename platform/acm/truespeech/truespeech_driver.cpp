@@ -71,8 +71,13 @@ public:
         packet_ = av_packet_alloc();
         frame_ = av_frame_alloc();
         if (!ctx_ || !packet_ || !frame_) return false;
+        pcm_ = av_buffer_alloc(kPacketBlocks * kBlockSamples * 2);
+        if (!pcm_) return false;
         ctx_->sample_rate = kRate;
         av_channel_layout_default(&ctx_->ch_layout, 1);
+        ctx_->opaque = this;
+        ctx_->get_buffer2 = &Decoder::GetBuffer;
+        ctx_->thread_type = 0;  // one thread decodes: the buffer is lent to one frame at a time
         if (avcodec_open2(ctx_, codec, nullptr) < 0) return false;
         return av_new_packet(packet_, kPacketBlocks * kBlockBytes) == 0;
     }
@@ -81,6 +86,8 @@ public:
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&ctx_);
+        av_buffer_unref(&spare_);
+        av_buffer_unref(&pcm_);
     }
 
     bool Convert(const uint8_t* src, uint32_t srcLen, uint32_t* srcUsed, uint8_t* dst, uint32_t dstLen,
@@ -103,6 +110,7 @@ public:
                 }
                 std::memcpy(dst + *dstUsed, frame_->data[0], bytes);
                 *dstUsed += bytes;
+                Reclaim();
                 av_frame_unref(frame_);
             }
             *srcUsed += n * kBlockBytes;
@@ -112,9 +120,38 @@ public:
     }
 
 private:
+    // The decoder's default buffers come from a pool it makes again whenever the frame's size
+    // changes, as it does from tick to tick; every frame here is decoded into the one PCM
+    // buffer instead, through a reference kept from frame to frame.
+    static int GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
+        auto* self = static_cast<Decoder*>(ctx->opaque);
+        const size_t bytes = static_cast<size_t>(frame->nb_samples) * 2;
+        if (frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != 1 || bytes > self->pcm_->size)
+            return avcodec_default_get_buffer2(ctx, frame, flags);
+        AVBufferRef* ref = self->spare_ ? self->spare_ : av_buffer_ref(self->pcm_);
+        self->spare_ = nullptr;
+        if (ref == nullptr) return AVERROR(ENOMEM);
+        frame->buf[0] = ref;
+        frame->data[0] = ref->data;
+        frame->extended_data = frame->data;
+        frame->linesize[0] = static_cast<int>(bytes);
+        return 0;
+    }
+
+    // Takes back the frame's reference to the PCM buffer once nothing else holds the buffer.
+    void Reclaim() {
+        AVBufferRef*& ref = frame_->buf[0];
+        if (spare_ == nullptr && ref != nullptr && ref->buffer == pcm_->buffer && av_buffer_get_ref_count(pcm_) == 2) {
+            spare_ = ref;
+            ref = nullptr;
+        }
+    }
+
     AVCodecContext* ctx_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
+    AVBufferRef* pcm_ = nullptr;    // the buffer every frame is decoded into
+    AVBufferRef* spare_ = nullptr;  // a reference to it, lent to the next frame
 };
 
 class TrueSpeechDriver : public Driver {
