@@ -116,6 +116,7 @@ BOOL CQuelixClient::Connect(LPCSTR lpszHost, int nPort) {
     }
 
     m_bResponseSeen = FALSE;
+    m_dwConnectTick = GetTickCount();
     m_nReqFrames = 0;
     m_nRecvMsgs = 0;
     m_dwLastRecvTick = GetTickCount();
@@ -204,7 +205,7 @@ LRESULT CQuelixClient::OnSocketEvent(WPARAM wParam, LPARAM lParam) {
         if (nError != 0) {
             WriteLog("Error - Connection fails");
             OnConnectionClosed();
-            Connect(nullptr, 0);
+            ConnectAgain();
         } else {
             WriteLog("OnConnect .. OK");
             OnConnect();
@@ -250,7 +251,14 @@ void CQuelixClient::ConnectAgain() {
         return;
     }
     m_nReconnectDelay = m_nReconnectDelay == 0 ? RECONNECT_FIRST_MS : std::min(2 * m_nReconnectDelay, RECONNECT_MAX_MS);
-    m_nReconnectTimer = SetTimer(TIMER_RECONNECT, m_nReconnectDelay);
+    // The pause runs from the start of the attempt that ended: a refusal, which the
+    // sockets report only after their own second, has waited part of it already.
+    const uint32_t nSpent = GetTickCount() - m_dwConnectTick;
+    if (nSpent >= m_nReconnectDelay) {
+        Connect(nullptr, 0);
+        return;
+    }
+    m_nReconnectTimer = SetTimer(TIMER_RECONNECT, m_nReconnectDelay - nSpent);
     if (m_nReconnectTimer == 0) Connect(nullptr, 0);
 }
 

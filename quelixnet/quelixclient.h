@@ -37,10 +37,11 @@ inline constexpr int MIN_FRAME_WINDOW = 3;
 // With the request window full and no response taken for this long, the requests still
 // counted as outstanding are written off (a server that dropped them, answers refused).
 inline constexpr uint32_t WINDOW_RESET_MS = 3000;
-// A connection that ends before it delivered one whole response is made again only
-// after a pause, doubled by every such end up to RECONNECT_MAX_MS and forgotten with the
-// next response: a server that accepts and closes at once is not connected to as fast
-// as the loop runs.
+// A connection that ends before it delivered one whole response, or fails to be made,
+// is made again only once a pause has passed since it was begun, the pause doubled by
+// every such end up to RECONNECT_MAX_MS and forgotten with the next response: a server
+// that accepts and closes at once, or a network that fails every connect at once, is
+// not tried as fast as the loop runs.
 inline constexpr UINT RECONNECT_FIRST_MS = 1000;
 inline constexpr UINT RECONNECT_MAX_MS = 4000;
 inline constexpr UINT_PTR TIMER_RECONNECT = 1;
@@ -182,5 +183,6 @@ private:
     int m_nHeldWaiting = 0;  // bytes that waited in the socket when reading was held
     BOOL m_bResponseSeen = FALSE;  // this connection has delivered a whole response
     UINT m_nReconnectDelay = 0;    // the last pause before connecting again; 0 after a response
+    uint32_t m_dwConnectTick = 0;  // when the current attempt was begun
     UINT_PTR m_nReconnectTimer = 0;
 };

@@ -129,6 +129,69 @@ TEST_F(ClientTest, RefusedPortLogsErrorsAndTriesAgainAtOnce) {
     qplatform::AdvanceClock(1000);
     ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == 2; }));
     EXPECT_EQ(client_->m_nSocketErrors, 2);
+
+    // The pauses after refusals run from each attempt's start, whose refusal took a second
+    // of them: attempts begin 1, 2, 4 and 4 seconds apart.
+    for (uint64_t pause : {1000, 3000, 3000}) {
+        SCOPED_TRACE(pause);
+        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET) << "no attempt during the pause";
+        qplatform::AdvanceClock(pause - 1);
+        PumpBriefly();
+        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET) << "still 1 ms to wait";
+        qplatform::AdvanceClock(1);
+        ASSERT_TRUE(PumpUntil([&] { return client_->m_hSocket != INVALID_SOCKET; }));
+        const int closed = CountNotices(WM_CLIENT_CLOSED);
+        PumpBriefly();
+        EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), closed) << "the attempt waits for its own refusal";
+        qplatform::AdvanceClock(1000);
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == closed + 1; }));
+    }
+}
+
+// Connects that fail at once (a network that is not reachable) wait the same growing
+// pauses as connections closed unanswered.
+TEST_F(ClientTest, ConnectsThatFailAtOnceAreMadeAgainAfterGrowingPauses) {
+    namespace ws = qplatform::winsock;
+    static ws::SocketSeam bsd;
+    static HWND window;
+    static UINT message;
+    static int attempts;
+    bsd = ws::Sockets();
+    attempts = 0;
+    struct Restore {
+        ~Restore() { ws::SetSocketSeam(bsd); }
+    } restore;
+    ws::SocketSeam unreachable = bsd;
+    unreachable.SelectEvents = [](uintptr_t handle, HWND hwnd, UINT msg, long events) {
+        window = hwnd;
+        message = msg;
+        return bsd.SelectEvents(handle, hwnd, msg, events);
+    };
+    unreachable.ConnectSocket = [](uintptr_t handle, uint32_t, uint16_t) {
+        // A client that tries again at once would spin here: the spy gives up after 20.
+        if (++attempts > 20) return WSAENETUNREACH;
+        PostMessageA(window, message, handle, MAKELPARAM(FD_CONNECT, WSAENETUNREACH));
+        return WSAEWOULDBLOCK;
+    };
+    ws::SetSocketSeam(unreachable);
+    const auto attemptAfter = [&](uint64_t pause) {
+        const int before = attempts;
+        qplatform::AdvanceClock(pause - 1);
+        PumpBriefly();
+        EXPECT_EQ(attempts, before) << "still 1 ms of " << pause << " to wait";
+        qplatform::AdvanceClock(1);
+        PumpBriefly();
+        EXPECT_EQ(attempts, before + 1) << "after " << pause;
+    };
+    ASSERT_TRUE(client_->Connect("127.0.0.1", server_.Port()));
+    PumpBriefly();
+    EXPECT_EQ(attempts, 1) << "no attempt at once";
+    EXPECT_EQ(logs_, (std::vector<std::string>{"Unknown socket error : 10051", "Error - Connection fails",
+                                               "Connection closed from server"}));
+    EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), 1);
+    EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET);
+    for (uint64_t pause : {1000, 2000, 4000, 4000}) attemptAfter(pause);
+    EXPECT_EQ(client_->m_nSocketErrors, 5);
 }
 
 TEST_F(ClientTest, ServerCloseLeadsToClosedThenConnectedWithCountersReset) {
