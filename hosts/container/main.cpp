@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -271,11 +272,20 @@ int ShowPage(const Options& opt) {
         if (!rc && !page.onload.empty()) engine.Run(page.onload, opt.page, page.onloadLine);
 
         uint64_t end = opt.seconds >= 0 ? qplatform::NowMs() + (uint64_t)(opt.seconds * 1000) : 0;
+        // With nothing to do the loop waits for the next message, timer or socket event
+        // rather than polling, so the host idles with its controls. Two timers bound the
+        // wait: the end of --seconds, and a tick for the window's input (30 ms) or, headless,
+        // for a stop signal that came just before the wait (250 ms).
+        const UINT_PTR endTimer =
+            opt.seconds > 0 ? SetTimer(nullptr, 0, UINT(std::max(1.0, opt.seconds * 1000)), nullptr) : 0;
+        const UINT_PTR tickTimer = SetTimer(nullptr, 0, presenter->HasDisplay() ? 30 : 250, nullptr);
         while (!rc && !g_stop && (opt.seconds < 0 || qplatform::NowMs() < end)) {
             int n = qplatform::PumpPendingMessages();
             if (!presenter->Update()) break;
-            if (n == 0) usleep(2000);
+            if (n == 0) WaitMessage();
         }
+        if (endTimer) KillTimer(nullptr, endTimer);
+        if (tickTimer) KillTimer(nullptr, tickTimer);
         if (!rc && !opt.snapshot.empty() && !host::WriteWindowPng(top, opt.snapshot, &error)) {
             fprintf(stderr, "quelix-container: %s\n", error.c_str());
             rc = 1;

@@ -1,6 +1,7 @@
 // quelix-container run as a program: registration of the tests' control module, and a
 // page whose scripts call the control by name and handle its events.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -126,6 +127,23 @@ TEST_F(ContainerTest, RefusedSizeRequestsAndScriptErrorsKeepThePageRunning) {
     EXPECT_TRUE(Has(r.out, "after")) << r.out;
     EXPECT_TRUE(Has(r.out, "still running")) << r.out;
     EXPECT_TRUE(Has(r.err, "DISP_E_TYPEMISMATCH")) << r.err;
+}
+
+// A page whose control has nothing to do: the host waits for events instead of waking
+// every few milliseconds (which took 7% of a core and hundreds of wake-ups a second).
+TEST_F(ContainerTest, AnIdlePageLeavesTheHostAsleep) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string page = Page(
+        "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\">"
+        "</object><script>console.log('idle');</script>");
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    Outcome r = Container("--seconds 1 --headless " + page, reg_.dir());
+    getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "idle")) << r.out;
+    const long wakeUps = after.ru_nvcsw - before.ru_nvcsw;
+    EXPECT_LT(wakeUps, 60) << "a second of an idle page";
 }
 
 // Errors whose fileName and lineNumber throw (at the top and in a timer), an argument
