@@ -476,7 +476,8 @@ int main(int argc, char** argv) {
     } else {
         int done = 0;
         while (done < o.faults && !host.Exited()) {
-            if (!WaitFor([&] { return crafted.faults > done || host.Exited(); }, 30000)) break;
+            // The first fault waits for the host's start-up too, which a loaded machine makes slow.
+            if (!WaitFor([&] { return crafted.faults > done || host.Exited(); }, done == 0 ? 120000 : 30000)) break;
             for (const int now = crafted.faults; done < now;) {
                 ++done;
                 progress(done);
