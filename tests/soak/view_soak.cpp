@@ -120,7 +120,7 @@ struct Host {
         status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
         return true;
     }
-    // Waits for the host to stop on its own; after limitSeconds from its start it is killed.
+    // Waits for the host to stop on its own; limitSeconds after its launch it is killed.
     void WaitExit(double limitSeconds) {
         while (!Exited()) {
             if (Since(started) > limitSeconds) {
@@ -513,7 +513,7 @@ int main(int argc, char** argv) {
         }
         if (!host.Exited() && b.cpuSeconds > 0) idle.Add(a, b, Since(t2));
     }
-    host.WaitExit(o.seconds + 30);
+    host.WaitExit(std::chrono::duration<double>(firstContact - host.started).count() + o.seconds + 30);
     crafted.Stop();
     delete simulator;
 
