@@ -112,7 +112,8 @@ else
   skipped "tests" "the build failed"
   skipped "test programs whole and shuffled" "the build failed"
 fi
-if stage "build under ASan and UBSan" build build/ci-sanitize -DQUELIX_SANITIZE=ON; then
+# The benchmarks are built (and kept compiling) above; they are not run checked.
+if stage "build under ASan and UBSan" build build/ci-sanitize -DQUELIX_SANITIZE=ON -DQUELIX_BENCH=OFF; then
   stage "tests under ASan and UBSan" sanitized suite build/ci-sanitize
 else
   skipped "tests under ASan and UBSan" "the build failed"
