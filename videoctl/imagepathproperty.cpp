@@ -18,6 +18,7 @@ void CImagePathProperty::SetStatusText(LPCSTR lpszText) {
 }
 
 void CImagePathProperty::OnDataAvailable(DWORD dwSize, DWORD bscfFlag) {
+    m_bShownForRoom = false;
     if (bscfFlag & BSCF_FIRSTDATANOTIFICATION) ResetData();
     if (dwSize != 0 && dwSize > m_dwBytesSeen) {
         const DWORD n = dwSize - m_dwBytesSeen;
@@ -27,7 +28,7 @@ void CImagePathProperty::OnDataAvailable(DWORD dwSize, DWORD bscfFlag) {
             return;
         }
     }
-    if (m_pControl) static_cast<CQuelixCtrl*>(m_pControl)->StartPullTimer();
+    if (m_pControl) EndDownload(bscfFlag);
 }
 
 void CImagePathProperty::OnStopBinding(HRESULT hresult, LPCSTR szError) {
@@ -45,8 +46,10 @@ DWORD CImagePathProperty::ReadStream(DWORD dwCount) {
     UINT got = 1;
     if (!m_pStreamBuf) return 0;  // nothing can be shown
     while (dwCount > 0 && got > 0) {
-        // Whole images make room before the ring is found too full.
-        if (m_pStreamBuf->GetFree() < READ_CHUNK && WholeImageLength(m_pStreamBuf) > 0) ShowWholeImages(FALSE);
+        // Whole images make room before the ring is found too full, or too full for a
+        // whole chunk (it refuses a write as long as its free space).
+        if (m_pStreamBuf->GetFree() <= READ_CHUNK && WholeImageLength(m_pStreamBuf) > 0)
+            m_bShownForRoom = ShowWholeImages(FALSE) || m_bShownForRoom;
         if (m_pStreamBuf->GetFree() < READ_CHUNK) {
             SetStatusText("Stream Buffer Overflows.");
             ResetData();
@@ -96,7 +99,16 @@ void CImagePathProperty::DeliverImage(DWORD bscfFlag) {
         SetStatusText("Image Data Error - Image Too Large");
     else if (m_lastCut == CutResult::Waiting && m_pStreamBuf && m_pStreamBuf->GetUsed() > 0)
         SetStatusText("Image Data Error - Incomplete Image");
-    ctl->StartPullTimer();
+    EndDownload(bscfFlag);
+}
+
+void CImagePathProperty::EndDownload(DWORD bscfFlag) {
+    auto* ctl = static_cast<CQuelixCtrl*>(m_pControl);
+    // Images taken to make room during the last notification were its images too.
+    if ((bscfFlag & BSCF_LASTDATANOTIFICATION) && m_bShownForRoom)
+        ctl->EndDownloadWithImage();
+    else
+        ctl->StartPullTimer();
 }
 
 bool CImagePathProperty::ShowWholeImages(BOOL last) {

@@ -36,5 +36,9 @@ private:
     // Hands every whole image of the ring to the control, the last of them with `last`;
     // false when none was whole.
     bool ShowWholeImages(BOOL last);
+    // A notification that delivers nothing more: the pull timer, or the end of a download
+    // whose last notification showed images while making room.
+    void EndDownload(DWORD bscfFlag);
     CutResult m_lastCut = CutResult::Waiting;
+    bool m_bShownForRoom = false;  // in the notification running
 };

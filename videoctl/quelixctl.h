@@ -57,6 +57,9 @@ public:
 
     // ---- URL images ----
     void ShowBmpFrame(const BYTE* pData, int nLength, BOOL bLast);
+    // The download's last notification brought an image: the pull starts, or without
+    // a pull delay the download is complete (ready state 4).
+    void EndDownloadWithImage();
     void StartPullTimer();
     void StopPullTimer();
     void GetSrcStats(int* pFps, int* pBps);

@@ -25,12 +25,14 @@ void CQuelixCtrl::ShowBmpFrame(const BYTE* pData, int nLength, BOOL bLast) {
         InvalidateControl(nullptr, TRUE);
     }
     if (GetReadyState() != READYSTATE_INTERACTIVE) InternalSetReadyState(READYSTATE_INTERACTIVE);
-    if (bLast) {
-        if (m_clientPullingDelay != 0)
-            StartPullTimer();
-        else if (GetReadyState() != READYSTATE_COMPLETE)
-            InternalSetReadyState(READYSTATE_COMPLETE);
-    }
+    if (bLast) EndDownloadWithImage();
+}
+
+void CQuelixCtrl::EndDownloadWithImage() {
+    if (m_clientPullingDelay != 0)
+        StartPullTimer();
+    else if (GetReadyState() != READYSTATE_COMPLETE)
+        InternalSetReadyState(READYSTATE_COMPLETE);
 }
 
 void CQuelixCtrl::StartPullTimer() {

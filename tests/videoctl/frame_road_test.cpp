@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "desktop/resources.h"
 #include "quelixnet/quelixmsg.h"
 #include "status_picture.h"
+#include "videoctl/imagepathproperty.h"
 #include "videoctl/quelix.h"
 #include "videoctl/quelixctl.h"
 #include "win/clock.h"
@@ -271,6 +274,58 @@ TEST_F(FrameRoadTest, UrlImagesGiveTheirResultsAndWriteTheirResolution) {
     std::vector<uint8_t> cut = Image(0, Frame(2));
     cut.resize(cut.size() / 2);
     EXPECT_EQ(Url(cut), STATUS_NONE);
+}
+
+// A loader of the control's kind whose notifications the test gives, in pieces as
+// large as a moniker may deliver.
+class FedLoader : public CImagePathProperty {
+public:
+    using CAsyncMonikerFile::Receive;
+};
+
+// BMP-framed images of 5,000 bytes, each filled with its own number.
+std::string Images(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        std::string image(5000, char(i + 1));
+        image.replace(0, 6, std::string("BM\x88\x13\0\0", 6));
+        out += image;
+    }
+    return out;
+}
+
+// A download whose last notification fills the ring with whole images, so that they are
+// taken to make room, and ends inside one more image: every whole image is shown, the
+// last of them stays, and the download completes with ready state 4.
+TEST_F(FrameRoadTest, ImagesTakenToMakeRoomInTheLastNotificationCompleteTheDownload) {
+    struct Case {
+        const char* what;
+        size_t firstPiece;  // 0: the whole download in one notification
+    };
+    const Case cases[] = {
+        {"the ring found with less than a chunk free", 1000},
+        {"the ring found with exactly a chunk free", 0},
+    };
+    // 524,500 bytes, more than the ring holds; the images taken to make room are all the
+    // whole ones there are.
+    const int whole = 104;
+    const std::string body = Images(whole) + Images(whole + 1).substr(5000 * whole, 4500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held as its host holds it: a fired event takes and gives back a reference.
+        std::unique_ptr<CQuelixCtrl, void (*)(CQuelixCtrl*)> ctl(new CQuelixCtrl, [](CQuelixCtrl* c) { c->Release(); });
+        ctl->AddRef();
+        FedLoader loader;
+        loader.SetControl(ctl.get());
+        if (c.firstPiece) loader.Receive(body.data(), c.firstPiece, false);
+        loader.Receive(body.data() + c.firstPiece, body.size() - c.firstPiece, true);
+        EXPECT_EQ(ctl->m_nSrcFrames, whole);
+        ASSERT_EQ(ctl->m_nFrameLength, 5000);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctl->m_recvBuf), 5000),
+                  Images(whole).substr(5000 * (whole - 1)));
+        EXPECT_EQ(ctl->GetReadyState(), READYSTATE_COMPLETE);
+        EXPECT_STREQ(ctl->m_szStatusText, "Image Data Error - Incomplete Image");
+    }
 }
 
 // The control's own PIN dialog templates: frame, font and every control with its
