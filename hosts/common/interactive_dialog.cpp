@@ -21,6 +21,8 @@ public:
         const HWND focus = GetFocus();
         const int defaultId = LOWORD(SendMessageA(dialog_, DM_GETDEFID, 0, 0));
         const bool buttonFocused = focus && KindOf(focus) == Control::Button;
+        // The controls' texts in the font the dialog was laid out with, so that they fit.
+        HGDIOBJ captionFont = SelectObject(dc, qplatform::DialogFont(dialog_));
         for (HWND c : qplatform::DialogControls(dialog_)) {
             LONG_PTR style = GetWindowLongPtrA(c, GWL_STYLE);
             if (!(style & WS_VISIBLE)) continue;
@@ -42,6 +44,7 @@ public:
                 DrawButton(dc, r, TextOf(c), isDefault, c == focus, enabled);
             }
         }
+        if (captionFont) SelectObject(dc, captionFont);
     }
 
     bool Input(const OverlayInput& in) override {

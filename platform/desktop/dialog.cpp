@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cmath>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,6 +17,7 @@ struct DialogState {
     DLGPROC proc = nullptr;
     bool ended = false;
     INT_PTR result = 0;
+    HFONT font = nullptr;  // the template's, owned; null: the system font
 };
 
 std::mutex& Mutex() {
@@ -199,14 +199,33 @@ int DefaultButtonId(HWND dialog) {
     return IDOK;
 }
 
-// Dialog units to pixels for the template's font size.
+// The font a template names, at its point size on a 96-dpi screen; null (the system
+// font) when it names none.
+HFONT TemplateFont(const qplatform::DialogResource& d) {
+    if (!(d.style & DS_SETFONT) || !d.pointSize || !d.fontFace || !*d.fontFace) return nullptr;
+    const int height = -(int)((d.pointSize * 96 + 36) / 72);
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, d.fontFace);
+}
+
+// Dialog base units of a font: the average width of the Latin letters, rounded, and the
+// height of a line. A dialog unit is a quarter of the first across and an eighth of the
+// second down, so a template's texts fit the font they are drawn in.
 struct Units {
     int x, y;
+    int X(int v) const { return (v * x + 2) / 4; }
+    int Y(int v) const { return (v * y + 4) / 8; }
 };
-Units BaseUnits(const qplatform::DialogResource& d) {
-    int pt = (d.style & DS_SETFONT) && d.pointSize ? d.pointSize : 8;
-    int y = (int)std::lround(pt * 96.0 / 72.0 * 1.2);
-    return Units{(int)std::lround(y * 0.46), y};
+Units BaseUnits(HFONT font) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    const bool measured = GetTextExtentPoint32A(dc, kLetters, 52, &size) && size.cx > 0 && size.cy > 0;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (!measured) return Units{8, 16};  // no font engine: the system font's units
+    return Units{(int)(size.cx / 26 + 1) / 2, (int)size.cy};
 }
 
 }  // namespace
@@ -233,8 +252,14 @@ LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return 0;
     case WM_NCDESTROY: {
-        std::lock_guard<std::mutex> lock(Mutex());
-        States().erase(hwnd);
+        HFONT font = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            auto it = States().find(hwnd);
+            if (it != States().end()) font = it->second.font;
+            States().erase(hwnd);
+        }
+        if (font) DeleteObject(font);
         break;
     }
     default:
@@ -268,23 +293,29 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
         qplatform::FindDialogResource(instance, (UINT)reinterpret_cast<ULONG_PTR>(name));
     if (!d) return nullptr;
     RegisterClassesOnce();
-    Units u = BaseUnits(*d);
+    HFONT font = TemplateFont(*d);
+    const Units u = BaseUnits(font);
     std::string caption = qplatform::ResourceTextToAnsi(d->caption);
     // Shown only after the controls exist and the dialog is initialised.
     DWORD style = (DWORD)d->style & ~WS_VISIBLE;
-    HWND dlg = CreateWindowExA(d->exStyle, kDialogClass, caption.c_str(), style, d->x * u.x / 4, d->y * u.y / 8,
-                               d->cx * u.x / 4, d->cy * u.y / 8, parent, nullptr, instance, nullptr);
-    if (!dlg) return nullptr;
+    HWND dlg = CreateWindowExA(d->exStyle, kDialogClass, caption.c_str(), style, u.X(d->x), u.Y(d->y), u.X(d->cx),
+                               u.Y(d->cy), parent, nullptr, instance, nullptr);
+    if (!dlg) {
+        if (font) DeleteObject(font);
+        return nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(Mutex());
-        States()[dlg].proc = proc;
+        DialogState& state = States()[dlg];
+        state.proc = proc;
+        state.font = font;
     }
     for (size_t i = 0; i < d->count; ++i) {
         const qplatform::DialogItemResource& it = d->items[i];
         std::string text = qplatform::ResourceTextToAnsi(it.text);
-        HWND c = CreateWindowExA(it.exStyle, it.className, text.c_str(), (DWORD)it.style | WS_CHILD, it.x * u.x / 4,
-                                 it.y * u.y / 8, it.cx * u.x / 4, it.cy * u.y / 8, dlg,
-                                 reinterpret_cast<HMENU>((INT_PTR)it.id), instance, nullptr);
+        HWND c = CreateWindowExA(it.exStyle, it.className, text.c_str(), (DWORD)it.style | WS_CHILD, u.X(it.x),
+                                 u.Y(it.y), u.X(it.cx), u.Y(it.cy), dlg, reinterpret_cast<HMENU>((INT_PTR)it.id),
+                                 instance, nullptr);
         if (!c) {
             DestroyWindow(dlg);
             return nullptr;
@@ -377,6 +408,16 @@ void PressDialogButton(HWND dialog, int id) {
 bool IsDialogWindow(HWND hwnd) {
     std::lock_guard<std::mutex> lock(Mutex());
     return States().count(hwnd) != 0;
+}
+
+HFONT DialogFont(HWND dialog) {
+    {
+        std::lock_guard<std::mutex> lock(Mutex());
+        auto it = States().find(dialog);
+        if (it == States().end()) return nullptr;
+        if (it->second.font) return it->second.font;
+    }
+    return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
 }
 
 // Tab order is the order of the template, which is creation order; the windows

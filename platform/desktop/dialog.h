@@ -8,6 +8,7 @@
 
 #include "desktop/desktop.h"
 #include "desktop/resources.h"
+#include "gdi/gdi.h"
 #include "win/win.h"
 
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -77,6 +78,9 @@ INT_PTR RunModalDialog(HWND dialog);
 void PressDialogButton(HWND dialog, int id);
 // Whether the window is a dialog made by CreateDialogParamA.
 bool IsDialogWindow(HWND hwnd);
+// The font a dialog's texts are drawn in, which its units were taken from: its
+// template's, or the system font; null for a window that is no dialog. The dialog owns it.
+HFONT DialogFont(HWND dialog);
 // The controls of a dialog in tab order (the template's order).
 std::vector<HWND> DialogControls(HWND dialog);
 // The controls of a dialog in tab order, one line each: `static "text"`,

@@ -1,0 +1,343 @@
+// The modules' own dialog templates laid out and drawn: every text fits its control in
+// the font the dialog is drawn in, and a PIN dialog drawn by the interactive desktop
+// paints its whole label, the " :" included, inside the label's control.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/dialog.h"
+#include "desktop/headless/headless_desktop.h"
+#include "desktop/resources.h"
+#include "gdi/gdi.h"
+#include "interactive_desktop.h"
+#include "presenter.h"
+#include "res/npquelix_resource.h"
+#include "res/quelix_resource.h"
+#include "snapshot.h"
+
+// The templates of the three modules, compiled in here.
+namespace npquelix_res {
+extern const qplatform::DialogResource kDialogs[];
+extern const size_t kDialogCount;
+}  // namespace npquelix_res
+namespace quelix_res {
+extern const qplatform::DialogResource kDialogs[];
+extern const size_t kDialogCount;
+}  // namespace quelix_res
+namespace quelixaudio_res {
+extern const qplatform::DialogResource kDialogs[];
+extern const size_t kDialogCount;
+}  // namespace quelixaudio_res
+
+namespace {
+
+constexpr uint32_t kCaption = 0x0054A6;  // the caption bar of a drawn dialog
+constexpr uint32_t kText = 0x000000;
+
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* value) {
+        const char* old = getenv("LC_ALL");
+        old_ = old ? old : "";
+        setenv("LC_ALL", value, 1);
+    }
+    ~ScopedLocale() { setenv("LC_ALL", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+// One module's dialogs, registered as its resources while the object lives.
+class ModuleDialogs {
+public:
+    ModuleDialogs(const qplatform::DialogResource* dialogs, size_t count) {
+        set_.dialogs = dialogs;
+        set_.dialogCount = count;
+        id_ = qplatform::RegisterResources(dialogs, &set_);  // the templates lie in this program
+    }
+    ~ModuleDialogs() { qplatform::UnregisterResources(id_); }
+
+private:
+    qplatform::ResourceSet set_;
+    int id_ = 0;
+};
+
+struct Module {
+    const char* name;
+    const qplatform::DialogResource* dialogs;
+    size_t count;
+};
+const Module kModules[] = {
+    {"NPQuelix", npquelix_res::kDialogs, npquelix_res::kDialogCount},
+    {"Quelix", quelix_res::kDialogs, quelix_res::kDialogCount},
+    {"QuelixAudio", quelixaudio_res::kDialogs, quelixaudio_res::kDialogCount},
+};
+
+bool HasJapanese(const char* utf8) {
+    for (const char* p = utf8; *p; ++p)
+        if ((unsigned char)*p >= 0x80) return true;
+    return false;
+}
+
+std::string TextOf(HWND hwnd) {
+    char text[512] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+RECT RectIn(HWND dialog, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    POINT tl{r.left, r.top};
+    ScreenToClient(dialog, &tl);
+    return RECT{tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
+}
+
+SIZE Extent(HFONT font, const std::string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE s{};
+    GetTextExtentPoint32A(dc, text.data(), (int)text.size(), &s);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return s;
+}
+
+// Every text of every template, each module's Japanese ones in the Japanese code page:
+// as wide as it is drawn in the dialog's font, it fits its control, and the control its dialog.
+TEST(DialogLayoutTest, EveryTemplatesTextsFitTheirControlsInTheDialogsFont) {
+    // The window a property page's child dialog lives in.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DialogLayoutTestOwner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    for (const Module& m : kModules) {
+        ModuleDialogs registered(m.dialogs, m.count);
+        for (size_t i = 0; i < m.count; ++i) {
+            const qplatform::DialogResource& d = m.dialogs[i];
+            SCOPED_TRACE(std::string(m.name) + " dialog " + std::to_string(d.id));
+            ScopedLocale locale(HasJapanese(d.caption) ? "ja_JP.UTF-8" : "C.UTF-8");
+            HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(d.id), owner, nullptr, 0);
+            ASSERT_NE(dlg, nullptr);
+            HFONT font = qplatform::DialogFont(dlg);
+            ASSERT_NE(font, nullptr);
+            RECT client{};
+            GetClientRect(dlg, &client);
+            std::vector<HWND> controls = qplatform::DialogControls(dlg);
+            ASSERT_EQ(controls.size(), d.count);
+            for (size_t k = 0; k < d.count; ++k) {
+                const qplatform::DialogItemResource& item = d.items[k];
+                const RECT r = RectIn(dlg, controls[k]);
+                EXPECT_LE(r.right, client.right) << item.text;
+                EXPECT_LE(r.bottom, client.bottom) << item.text;
+                if ((item.style & SS_TYPEMASK) == SS_ICON && strcmp(item.className, "Static") == 0) continue;
+                const std::string text = TextOf(controls[k]);
+                if (text.empty()) continue;
+                const SIZE s = Extent(font, text);
+                EXPECT_LE(s.cx, r.right - r.left) << item.text;
+                EXPECT_LE(s.cy, r.bottom - r.top) << item.text;
+            }
+            DestroyWindow(dlg);
+        }
+    }
+    DestroyWindow(owner);
+}
+
+// A dialog shown over a page in an SDL window of the dummy video driver; the frame
+// that shows it is kept, and Escape closes it.
+class DrawnDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "DialogLayoutTestPage";
+        RegisterClassA(&wc);
+        page_ = CreateWindowExA(0, wc.lpszClassName, "", WS_VISIBLE, 0, 0, 480, 320, nullptr, nullptr, nullptr, nullptr);
+        host::PresenterOptions options;
+        options.mode = host::PresentMode::Window;
+        options.onShown = [this](const qplatform::Pixels& shown) {
+            if (++frames_ == 2000) PostQuitMessage(0);  // a dialog nobody closes must not hang the test
+            if (!shown_ && Find(shown, kCaption).left >= 0) {
+                frame_ = shown;
+                shown_ = true;
+                SDL_Event e{};
+                e.type = SDL_KEYDOWN;
+                e.key.keysym.sym = SDLK_ESCAPE;
+                SDL_PushEvent(&e);
+            }
+        };
+        presenter_ = host::Presenter::Create(page_, options);
+        ASSERT_TRUE(presenter_->HasDisplay()) << SDL_GetError();
+        desktop_ = std::make_unique<host::InteractiveDesktop>(page_, *presenter_, qplatform::GetHeadlessDesktop());
+        qplatform::SetDesktop(desktop_.get());
+    }
+    void TearDown() override {
+        qplatform::SetDesktop(nullptr);
+        desktop_.reset();
+        presenter_.reset();
+        DestroyWindow(page_);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    struct Box {
+        int left = -1, top = -1, right = -1, bottom = -1;
+    };
+    // The bounding box of the pixels of one colour.
+    static Box Find(const qplatform::Pixels& p, uint32_t color) {
+        Box b;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if ((p.At(x, y) & 0xFFFFFF) == color) {
+                    if (b.left < 0 || x < b.left) b.left = x;
+                    if (b.top < 0) b.top = y;
+                    b.right = std::max(b.right, x);
+                    b.bottom = y;
+                }
+        return b;
+    }
+
+    // Reads the label's place once the dialog is made; a button ends it.
+    static INT_PTR Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+        if (msg == WM_INITDIALOG) {
+            for (HWND c : qplatform::DialogControls(dlg))
+                if (TextOf(c) == *wanted_) labelRect_ = RectIn(dlg, c);
+            return TRUE;
+        }
+        if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+            EndDialog(dlg, LOWORD(wp));
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    // Shows the dialog modally until a frame showing it was kept; returns that frame and
+    // the place of the control whose text is `label`, in the dialog's client area.
+    qplatform::Pixels Show(UINT id, const std::string& label, RECT* labelInDialog) {
+        shown_ = false;
+        labelRect_ = {};
+        wanted_ = &label;
+        EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(id), page_, Proc, 0), IDCANCEL);
+        *labelInDialog = labelRect_;
+        return frame_;
+    }
+
+    HWND page_ = nullptr;
+    std::unique_ptr<host::Presenter> presenter_;
+    std::unique_ptr<host::InteractiveDesktop> desktop_;
+    int frames_ = 0;
+    bool shown_ = false;
+    qplatform::Pixels frame_;
+    static inline RECT labelRect_{};
+    static inline const std::string* wanted_ = nullptr;
+};
+
+// The label's text drawn apart in the template's font, black on the dialog's face, into
+// a bitmap twice the control's width: what a label of that font shows, and where.
+qplatform::Pixels DrawnApart(const qplatform::DialogResource& d, const std::string& text, int width, int height) {
+    HFONT font = CreateFontA(-(int)((d.pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                             d.fontFace);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HBRUSH face = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, face);
+    DeleteObject(face);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    TextOutA(dc, 0, 0, text.data(), (int)text.size());
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    qplatform::Pixels out;
+    qplatform::ReadBitmapPixels(bitmap, &out);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return out;
+}
+
+// The English and Japanese PIN dialogs of both video modules, drawn: the label's text
+// drawn apart in the template's font has all its ink inside the control's width, its
+// last glyph (the colon) included, and the drawn dialog shows exactly that inside the
+// label's control.
+TEST_F(DrawnDialogTest, APinDialogsLabelIsPaintedWholeInsideItsControl) {
+    struct Case {
+        const Module* module;
+        UINT id;
+        const char* label;  // UTF-8
+        const char* last;   // the label's last glyph
+    };
+    const Case cases[] = {
+        {&kModules[0], IDD_ENCKEY, "Enter your PIN number :", ":"},
+        {&kModules[0], IDD_ENCKEY_JP, "暗号化の暗証番号を入力して下さい。:", ":"},
+        {&kModules[1], IDD_CTL_ENCKEY, "Enter your PIN number :", ":"},
+        {&kModules[1], IDD_CTL_ENCKEY_JP, "暗号化の暗証番号を入力して下さい。:", ":"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module->name) + " dialog " + std::to_string(c.id));
+        ModuleDialogs registered(c.module->dialogs, c.module->count);
+        const qplatform::DialogResource* d = qplatform::FindDialogResource(GetModuleHandleA(nullptr), c.id);
+        ASSERT_NE(d, nullptr);
+        ScopedLocale locale(HasJapanese(c.label) ? "ja_JP.UTF-8" : "C.UTF-8");
+        const std::string label = qplatform::ResourceTextToAnsi(c.label);
+        RECT r{};
+        const qplatform::Pixels frame = Show(c.id, label, &r);
+        ASSERT_TRUE(shown_);
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        ASSERT_GT(width, 0);
+
+        // Drawn apart, the text ends inside the control's width, and its last glyph has ink
+        // there, past where the text without it ends.
+        const qplatform::Pixels apart = DrawnApart(*d, label, 2 * width, height);
+        const std::string head = label.substr(0, label.size() - strlen(c.last));
+        HFONT font = CreateFontA(-(int)((d->pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, d->fontFace);
+        const int headEnd = Extent(font, head).cx;
+        DeleteObject(font);
+        int inkRight = -1;
+        bool lastGlyphInk = false;
+        for (int y = 0; y < apart.height; ++y)
+            for (int x = 0; x < apart.width; ++x)
+                if ((apart.At(x, y) & 0xFFFFFF) == kText) {
+                    inkRight = std::max(inkRight, x);
+                    if (x >= headEnd) lastGlyphInk = true;
+                }
+        EXPECT_TRUE(lastGlyphInk) << "the last glyph draws nothing";
+        EXPECT_LT(inkRight, width) << "the text ends past its control";
+
+        // The dialog's client area starts below the caption bar, one pixel in from the frame.
+        const Box caption = Find(frame, kCaption);
+        const int left = caption.left + r.left, top = caption.bottom + 1 + r.top;
+        ASSERT_LE(left + width, frame.width);
+        ASSERT_LE(top + height, frame.height);
+        int differing = 0, ink = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t shown = frame.At(left + x, top + y) & 0xFFFFFF;
+                ink += shown == kText;
+                differing += shown != (apart.At(x, y) & 0xFFFFFF);
+            }
+        EXPECT_GT(ink, 0) << "no text in the label's control";
+        EXPECT_EQ(differing, 0) << "the label's control shows other pixels than its text in the template's font";
+        if (const char* dir = getenv("QX_DIALOG_PNG_DIR")) {
+            std::string error;
+            host::WritePng(std::string(dir) + "/dialog_" + std::to_string(c.id) + ".png", frame, &error);
+        }
+    }
+}
+
+}  // namespace
