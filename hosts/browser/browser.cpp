@@ -31,6 +31,7 @@ constexpr int kDefaultWidth = 320, kDefaultHeight = 240;
 constexpr size_t kPauseAbove = 1 << 20, kResumeBelow = 256 << 10;
 constexpr UINT kPumpMs = 10;
 constexpr UINT_PTR kPumpTimerId = 1;
+constexpr UINT kLayoutMessage = WM_USER + 1;
 
 // Heap blocks handed to the plug-in carry their size in front, so frees are checked and counted.
 struct BlockHeader {
@@ -83,8 +84,6 @@ void Subtract(const RECT& from, const RECT& cut, std::vector<RECT>* out) {
     if (from.left < i.left) out->push_back(RECT{from.left, i.top, i.left, i.bottom});
     if (i.right < from.right) out->push_back(RECT{i.right, i.top, from.right, i.bottom});
 }
-
-LRESULT PluginWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 }  // namespace
 
@@ -186,7 +185,8 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
 
     // The plug-in elements: EMBED with the module's type, or a source the module's extensions name.
     std::string mime = kDefaultMime;
-    for (const auto& element : page_.elements) {
+    for (size_t index = 0; index < page_.elements.size(); ++index) {
+        const host::PageElement& element = page_.elements[index];
         if (element.tag != "embed") continue;
         const std::string* type = element.Find("type");
         const std::string* src = element.Find("src");
@@ -195,6 +195,7 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
         if (!ours) continue;
         auto e = std::make_unique<Embed>();
         e->element = element;
+        e->pageIndex = index;
         if (const std::string* n = element.Find("name"))
             e->name = *n;
         else if (const std::string* id = element.Find("id"))
@@ -215,7 +216,7 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
     pc.lpfnWndProc = PluginWindowProc;
     pc.lpszClassName = kPluginWindowClass;
     RegisterClassA(&pc);
-    Layout();
+    Layout();  // the page's window, as large as the EMBED sizes ask until there are windows
     if (options_.onPageWindow) options_.onPageWindow(pageWindow_);
 
     if (!embeds_.empty() && !module_.Load(options_.pluginPath, &funcs_, error)) return false;
@@ -224,19 +225,19 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
     scripts_ = std::make_unique<host::ScriptEngine>(host::ScriptOptions{
         pageWindow_, page_.title.empty() ? "Quelix browser" : page_.title, nullptr,
         [this](const std::string& text) { Report("script error: " + text); }, options_.runawayMs});
-    size_t created = 0;
-    for (auto& e : embeds_) {
-        CreateInstance(*e);
-        if (e->created) ++created;
-    }
-    if (options_.needsPlugin && created == 0) {
-        *error = "the plug-in took none of the " + std::to_string(embeds_.size()) + " plug-in elements of " + pagePath;
-        return false;
-    }
-    BindScripts();
+    BindDocument();
 
-    std::string base = pagePath;
+    // As a browser reads the page: each element and each script in document order,
+    // so that a script sees the elements before it and none after.
+    size_t reached = 0;
+    auto reach = [&](size_t elementsBefore) {
+        for (; reached < embeds_.size() && embeds_[reached]->pageIndex < elementsBefore; ++reached) {
+            CreateInstance(*embeds_[reached]);
+            AddToDocument(reached);
+        }
+    };
     for (const auto& s : page_.scripts) {
+        reach(s.elementsBefore);
         if (!s.src.empty()) {
             std::string url = host::ResolveUrl(pageUrl_, s.src);
             std::string code, readError;
@@ -251,36 +252,112 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
             scripts_->Run(s.code, pagePath, s.line);
         }
     }
+    reach(page_.elements.size());
+    size_t created = 0;
+    for (auto& e : embeds_)
+        if (e->created) ++created;
+    if (options_.needsPlugin && created == 0) {
+        *error = "the plug-in took none of the " + std::to_string(embeds_.size()) + " plug-in elements of " + pagePath;
+        return false;
+    }
+
+    // The page is read: laid out, each instance gets its window, then the page's onload.
+    windowsHanded_ = true;
+    Layout();
     if (!page_.onload.empty()) scripts_->Run(page_.onload, pagePath, page_.onloadLine);
     return true;
 }
 
 void Browser::Layout() {
+    layoutPending_ = false;
+    std::vector<RECT> places;
     int x = kMargin, y = kMargin, rowHeight = 0, right = 320, bottom = kMargin;
     for (auto& e : embeds_) {
         int w = AttributeNumber(e->element, "width", kDefaultWidth);
         int h = AttributeNumber(e->element, "height", kDefaultHeight);
+        // Once the element has its window, the window's own size: a plug-in may resize it.
+        RECT own{};
+        if (e->window && GetClientRect(e->window, &own)) {
+            w = own.right;
+            h = own.bottom;
+        }
         if (x > kMargin && x + w > kRowWidth) {
             x = kMargin;
             y += rowHeight + kMargin;
             rowHeight = 0;
         }
-        e->npWindow.x = x;
-        e->npWindow.y = y;
-        e->npWindow.width = uint32(w);
-        e->npWindow.height = uint32(h);
+        places.push_back(RECT{x, y, x + w, y + h});
         x += w + kMargin;
         rowHeight = std::max(rowHeight, h);
         right = std::max(right, x);
         bottom = std::max(bottom, y + h + kMargin);
     }
-    std::string title = page_.title.empty() ? pagePath_ : page_.title;
-    pageWindow_ = CreateWindowExA(0, kPageClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, right,
-                                  bottom + kStatusLineHeight, nullptr, nullptr, nullptr, nullptr);
-    for (auto& e : embeds_)
-        e->window = CreateWindowExA(0, kPluginWindowClass, "", WS_CHILD | WS_VISIBLE, e->npWindow.x, e->npWindow.y,
-                                    int(e->npWindow.width), int(e->npWindow.height), pageWindow_, nullptr, nullptr,
-                                    nullptr);
+    const int width = right, height = bottom + kStatusLineHeight;
+    if (!pageWindow_) {
+        std::string title = page_.title.empty() ? pagePath_ : page_.title;
+        pageWindow_ = CreateWindowExA(0, kPageClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height,
+                                      nullptr, nullptr, nullptr, nullptr);
+    } else {
+        RECT client{};
+        GetClientRect(pageWindow_, &client);
+        if (client.right != width || client.bottom != height)
+            SetWindowPos(pageWindow_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    if (!pageWindow_ || !windowsHanded_) return;
+    // What the windows no longer cover, the status line where it now stands.
+    InvalidateRect(pageWindow_, nullptr, FALSE);
+    for (size_t i = 0; i < embeds_.size(); ++i) {
+        Embed& e = *embeds_[i];
+        const RECT& p = places[i];
+        e.npWindow.x = p.left;
+        e.npWindow.y = p.top;
+        if (!e.created) continue;  // its place stays empty
+        const int w = p.right - p.left, h = p.bottom - p.top;
+        if (!e.window) {
+            e.window = CreateWindowExA(0, kPluginWindowClass, "", WS_CHILD | WS_VISIBLE, p.left, p.top, w, h,
+                                       pageWindow_, nullptr, nullptr, nullptr);
+            e.npWindow.width = uint32(w);
+            e.npWindow.height = uint32(h);
+            HandWindow(e);
+            if (const std::string* src = e.element.Find("src")) StartStream(&e.npp, *src, false, nullptr);
+            continue;
+        }
+        RECT now = PlaceOf(e);
+        if (EqualRect(&now, &p) && e.npWindow.width == uint32(w) && e.npWindow.height == uint32(h)) continue;
+        if (now.left != p.left || now.top != p.top) MoveWindow(e.window, p.left, p.top, w, h, TRUE);
+        e.npWindow.width = uint32(w);
+        e.npWindow.height = uint32(h);
+        HandWindow(e);
+    }
+}
+
+// A plug-in window changed its size: the page follows once the plug-in is done.
+void Browser::LayoutLater() {
+    if (layoutPending_ || !windowsHanded_ || !pageWindow_) return;
+    layoutPending_ = true;
+    PostMessageA(pageWindow_, kLayoutMessage, 0, 0);
+}
+
+void Browser::HandWindow(Embed& e) {
+    e.npWindow.window = e.window;
+    NPError err = module_.Funcs().setwindow(&e.npp, &e.npWindow);
+    if (err != NPERR_NO_ERROR) Report("the plug-in could not take its window (error " + std::to_string(err) + ")");
+}
+
+RECT Browser::PlaceOf(const Embed& e) const {
+    RECT r{};
+    if (!e.window || !IsWindow(e.window) || !IsWindowVisible(e.window) || !GetWindowRect(e.window, &r)) return RECT{};
+    POINT origin{0, 0};
+    ClientToScreen(pageWindow_, &origin);
+    OffsetRect(&r, -origin.x, -origin.y);
+    return r;
+}
+
+LRESULT Browser::PluginWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A plug-in that subclasses its window passes its WM_SIZE on to here.
+    if (msg == WM_SIZE)
+        if (Browser* b = Current()) b->LayoutLater();
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 void Browser::CreateInstance(Embed& e) {
@@ -312,15 +389,13 @@ void Browser::CreateInstance(Embed& e) {
         JRIFieldID peer = env->calls->GetFieldID(env, bridge_.FindClass("netscape/plugin/Plugin"), "peer", "I");
         env->calls->SetFieldInt(env, e.javaObject, peer, qplatform::PeerHandle(&e.npp));
     }
-    e.npWindow.window = e.window;
-    err = module_.Funcs().setwindow(&e.npp, &e.npWindow);
-    if (err != NPERR_NO_ERROR) Report("the plug-in could not take its window (error " + std::to_string(err) + ")");
-    if (const std::string* src = e.element.Find("src")) StartStream(&e.npp, *src, false, nullptr);
 }
 
 void Browser::Close() {
     if (closed_) return;
     closed_ = true;
+    windowsHanded_ = false;
+    layoutPending_ = false;
     if (scripts_) scripts_.reset();
     for (auto& e : embeds_) {
         if (!e->created) continue;
@@ -598,6 +673,9 @@ LRESULT Browser::PageWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             break;
         case WM_ERASEBKGND:
             return 1;
+        case kLayoutMessage:
+            if (b && b->pageWindow_ == hwnd) b->Layout();
+            return 0;
         case WM_CLOSE:
             PostQuitMessage(0);
             return 0;
@@ -618,8 +696,8 @@ void Browser::PaintStatus() {
         // The page's background around the plug-in windows, which paint themselves.
         std::vector<RECT> background{page};
         for (auto& e : embeds_) {
-            RECT r{e->npWindow.x, e->npWindow.y, e->npWindow.x + int(e->npWindow.width),
-                   e->npWindow.y + int(e->npWindow.height)};
+            RECT r = PlaceOf(*e);
+            if (IsRectEmpty(&r)) continue;
             std::vector<RECT> next;
             for (const RECT& part : background) Subtract(part, r, &next);
             background.swap(next);

@@ -1,8 +1,11 @@
 // The browser host: shows one page with its plug-in elements as a browser
-// does. It reads the page, loads the plug-in module once, creates an instance
-// with a window for each of its EMBED elements, delivers streams, shows the
-// status line, runs the page's scripts with the plug-in objects reachable from
-// them, and at the end destroys the instances and shuts the module down.
+// does. It reads the page, loads the plug-in module once, and goes through the
+// page in document order: an instance for each of its EMBED elements, reachable
+// from the scripts that follow it, and each script as it comes. Once the page is
+// read it lays the page out and hands every instance its window and SRC stream,
+// then runs the onload handler. It delivers streams, shows the status line,
+// lays the page out again whenever a plug-in resizes its window, and at the end
+// destroys the instances and shuts the module down.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,7 @@ struct BrowserOptions {
 // One EMBED element of the page and its plug-in instance.
 struct Embed {
     host::PageElement element;
+    size_t pageIndex = 0;  // among the page's elements
     std::string name;  // its name or id attribute
     NPP_t npp{};
     bool created = false;  // NPP_New succeeded
@@ -57,10 +61,11 @@ public:
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
 
-    // Reads and lays out the page, loads the plug-in for its elements, creates
-    // their instances and windows, delivers their SRC streams and runs the page's
-    // scripts and its onload handler. False with a message when the page cannot
-    // be read or the module cannot be loaded; a page without plug-in elements is fine.
+    // Reads the page, loads the plug-in for its elements, creates their instances
+    // and runs the page's scripts in document order, lays the page out with a
+    // window for each instance and its SRC stream, and runs the onload handler.
+    // False with a message when the page cannot be read or the module cannot be
+    // loaded; a page without plug-in elements is fine.
     bool Open(const std::string& pagePath, std::string* error);
     // Destroys every instance (open streams first) and shuts the module down.
     void Close();
@@ -87,9 +92,19 @@ private:
     struct Stream;
     static Browser* Current();
     Embed* EmbedOf(NPP npp);
+    // Places the elements in rows, each as large as its window once it has one,
+    // sizes the page to them and, once the page is read, gives each instance its
+    // window (NPP_SetWindow again when its place changed).
     void Layout();
+    void LayoutLater();
+    void HandWindow(Embed& e);
+    RECT PlaceOf(const Embed& e) const;  // where its window covers the page, or empty
     void CreateInstance(Embed& e);
-    void BindScripts();
+    void BindDocument();
+    // The element becomes reachable as document.embeds[i], by its name and by its id.
+    void AddToDocument(size_t i);
+    static duk_ret_t DefineElement(duk_context* ctx, void* embedIndex);
+    static LRESULT PluginWindowProc(HWND, UINT, WPARAM, LPARAM);
     void Report(const std::string& text);
     void ShowStatus(const std::string& text);
 
@@ -140,6 +155,8 @@ private:
     std::string status_;
     size_t blocks_ = 0;
     bool closed_ = true;
+    bool windowsHanded_ = false;  // the page is read and laid out
+    bool layoutPending_ = false;
     UINT_PTR pumpTimer_ = 0;
 };
 

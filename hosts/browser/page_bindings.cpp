@@ -79,68 +79,109 @@ duk_ret_t JavaMethod(duk_context* ctx) {
     return pushed;
 }
 
+// The host's own handles on document and its tables, out of the page's reach.
+const char kDocument[] = "document";
+const char kEmbeds[] = "embeds";
+const char kIds[] = "ids";
+
+void PushStashed(duk_context* ctx, const char* name) {
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, name);
+    duk_remove(ctx, -2);
+}
+
 duk_ret_t GetElementById(duk_context* ctx) {
     std::string id = host::ScriptText(ctx, 0);
-    duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, "document");
-    duk_get_prop_string(ctx, -1, "\xff" "ids");
+    PushStashed(ctx, kIds);
     duk_get_prop_lstring(ctx, -1, id.data(), id.size());
     if (duk_is_undefined(ctx, -1)) duk_push_null(ctx);
     return 1;
 }
 
+// Defines obj[key] = the value on top (popped), as the host's own property: no
+// setter or frozen object of the page's stands in the way or runs.
+void Define(duk_context* ctx, duk_idx_t obj, const char* key) {
+    obj = duk_normalize_index(ctx, obj);
+    duk_push_string(ctx, key);
+    duk_insert(ctx, -2);
+    duk_def_prop(ctx, obj,
+                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                     DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
+}
+
 }  // namespace
 
-void Browser::BindScripts() {
+void Browser::BindDocument() {
     duk_context* ctx = scripts_->Context();
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, this);
     duk_put_prop_string(ctx, -2, "browser");
-    duk_pop(ctx);
-
-    duk_push_global_object(ctx);
     duk_push_object(ctx);  // document
     duk_push_string(ctx, page_.title.c_str());
     duk_put_prop_string(ctx, -2, "title");
     duk_push_c_function(ctx, GetElementById, 1);
     duk_put_prop_string(ctx, -2, "getElementById");
-    duk_push_object(ctx);  // ids
-    duk_push_array(ctx);   // embeds
-    for (size_t i = 0; i < embeds_.size(); ++i) {
-        Embed& e = *embeds_[i];
-        duk_push_object(ctx);
-        duk_push_number(ctx, double(i));
-        duk_put_prop_string(ctx, -2, kEmbedIndex);
-        for (const auto& [name, value] : e.element.attributes) {
-            // The element's attributes, as lower-case properties (width, height, src, ...).
-            std::string key = name;
-            for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-            if (key.empty() || key[0] == '\xff') continue;
-            duk_push_string(ctx, value.c_str());
-            duk_put_prop_string(ctx, -2, key.c_str());
-        }
-        if (e.javaObject)
-            for (const std::string& method : bridge_.MethodNames(e.javaObject)) {
-                duk_push_c_function(ctx, JavaMethod, DUK_VARARGS);
-                duk_push_string(ctx, method.c_str());
-                duk_put_prop_string(ctx, -2, kMethodName);
-                duk_put_prop_string(ctx, -2, method.c_str());
-            }
-        // embeds[i], document.NAME and the id table share the one object.
-        if (const std::string* id = e.element.Find("id")) {
-            duk_dup(ctx, -1);
-            duk_put_prop_string(ctx, -4, id->c_str());
-        }
-        if (!e.name.empty()) {
-            duk_dup(ctx, -1);
-            duk_put_prop_string(ctx, -5, e.name.c_str());
-        }
-        duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
-    }
-    duk_put_prop_string(ctx, -3, "embeds");
-    duk_put_prop_string(ctx, -2, "\xff" "ids");
-    duk_put_prop_string(ctx, -2, "document");
+    duk_push_array(ctx);
+    duk_dup(ctx, -1);
+    duk_put_prop_string(ctx, -4, kEmbeds);
+    duk_put_prop_string(ctx, -2, "embeds");
+    duk_dup(ctx, -1);
+    duk_put_prop_string(ctx, -3, kDocument);
+    duk_put_global_string(ctx, "document");
+    duk_push_object(ctx);
+    duk_put_prop_string(ctx, -2, kIds);
     duk_pop(ctx);
+}
+
+void Browser::AddToDocument(size_t i) {
+    duk_context* ctx = scripts_->Context();
+    // The scripts before may have frozen or reshaped document: that is theirs to report.
+    if (duk_safe_call(ctx, DefineElement, &i, 0, 1) != DUK_EXEC_SUCCESS)
+        scripts_->ReportMessage(pagePath_ + ":" + std::to_string(embeds_[i]->element.line) +
+                                ": the element is not reachable from the page: " + duk_safe_to_string(ctx, -1));
+    duk_pop(ctx);
+}
+
+duk_ret_t Browser::DefineElement(duk_context* ctx, void* embedIndex) {
+    const size_t i = *static_cast<size_t*>(embedIndex);
+    Browser* b = BrowserOf(ctx);
+    Embed& e = *b->embeds_[i];
+    duk_push_object(ctx);
+    duk_push_number(ctx, double(i));
+    duk_put_prop_string(ctx, -2, kEmbedIndex);
+    for (const auto& [name, value] : e.element.attributes) {
+        // The element's attributes, as lower-case properties (width, height, src, ...).
+        std::string key = name;
+        for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (key.empty() || key[0] == '\xff') continue;
+        duk_push_string(ctx, value.c_str());
+        Define(ctx, -2, key.c_str());
+    }
+    if (e.javaObject)
+        for (const std::string& method : b->bridge_.MethodNames(e.javaObject)) {
+            duk_push_c_function(ctx, JavaMethod, DUK_VARARGS);
+            duk_push_string(ctx, method.c_str());
+            duk_put_prop_string(ctx, -2, kMethodName);
+            Define(ctx, -2, method.c_str());
+        }
+    // embeds[i], document.NAME and the id table share the one object.
+    PushStashed(ctx, kEmbeds);
+    duk_dup(ctx, -2);
+    Define(ctx, -2, std::to_string(i).c_str());
+    duk_pop(ctx);
+    if (const std::string* id = e.element.Find("id")) {
+        PushStashed(ctx, kIds);
+        duk_dup(ctx, -2);
+        Define(ctx, -2, id->c_str());
+        duk_pop(ctx);
+    }
+    if (!e.name.empty()) {
+        PushStashed(ctx, kDocument);
+        duk_dup(ctx, -2);
+        Define(ctx, -2, e.name.c_str());
+        duk_pop(ctx);
+    }
+    return 1;
 }
 
 bool Browser::DeliverKey(int key) {

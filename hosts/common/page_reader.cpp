@@ -90,6 +90,7 @@ void Visit(const GumboNode* node, Page* page) {
         }
         case GUMBO_TAG_SCRIPT: {
             PageScript s;
+            s.elementsBefore = page->elements.size();
             if (const GumboAttribute* f = Attr(e, "for")) s.forId = f->value;
             if (const GumboAttribute* ev = Attr(e, "event")) s.event = ev->value;
             if (const GumboAttribute* src = Attr(e, "src")) {

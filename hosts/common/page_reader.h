@@ -27,6 +27,7 @@ struct PageScript {
     std::string forId;  // the for and event attributes of an event handler, else empty
     std::string event;
     int line = 0;      // line of the first character of the code
+    size_t elementsBefore = 0;  // how many of the page's elements come before it
 };
 
 struct Page {

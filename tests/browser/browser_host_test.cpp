@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,9 +13,27 @@
 #include "desktop/desktop.h"
 #include "presenter.h"
 #include "scripted_desktop.h"
+#include "status_line_picture.h"
 #include "win/loop_seam.h"
 
 namespace {
+
+// Whether the page above its status line shows each window's colour where it stands
+// and the page's white everywhere else.
+testing::AssertionResult PageShows(const qplatform::Pixels& px, const std::vector<std::pair<RECT, uint32_t>>& windows) {
+    for (int y = 0; y < px.height - status_line::kHeight; ++y)
+        for (int x = 0; x < px.width; ++x) {
+            uint32_t want = 0xFFFFFF;
+            for (const auto& [r, colour] : windows)
+                if (PtInRect(&r, POINT{x, y})) want = colour;
+            if ((px.At(x, y) & 0xFFFFFF) != want) {
+                char text[64];
+                std::snprintf(text, sizeof text, "at (%d, %d): %06x instead of %06x", x, y, px.At(x, y) & 0xFFFFFF, want);
+                return testing::AssertionFailure() << text;
+            }
+        }
+    return testing::AssertionSuccess();
+}
 
 class BrowserHostTest : public BrowserFixture {
 protected:
@@ -58,6 +77,85 @@ TEST_F(BrowserHostTest, EachPluginElementGetsItsAttributesInPageOrderAndAWindowI
     EXPECT_EQ(px.At(56 + 49, 8 + 19), 0x00FF00u);
     EXPECT_EQ(px.At(2, 2), 0xFFFFFFu);  // the page around them
     EXPECT_EQ(px.height, 8 + 30 + 8 + browser::kStatusLineHeight);
+}
+
+// As a browser reads a page: each element and script in document order, a script
+// seeing only the elements before it, the windows once the page is read, onload last.
+TEST_F(BrowserHostTest, ScriptsSeeTheElementsBeforeThemAndWindowsComeOnceThePageIsRead) {
+    static_assert(status_line::kHeight == browser::kStatusLineHeight);
+    Open("<html><head><script>\n"
+         "var early = [typeof document.one, document.embeds.length, document.getElementById('first')];\n"
+         "</script></head>\n"
+         "<body onload=\"document.two.Say('onload', document.embeds.length)\">\n"
+         "<embed type=application/x-quelix name=one id=first width=40 height=30>\n"
+         "<script>document.one.Say('script', document.embeds.length + ' ' + typeof document.two);\n"
+         "Object.defineProperty(document, 'two', {set: function () { document.one.Say('setter', ''); }});\n"
+         "Object.defineProperty(Object.prototype, 'width', {set: function () { for (;;) {} }});\n"
+         "Object.freeze(document.embeds);</script>\n"
+         "<embed type=application/x-quelix name=two width=50 height=20>\n"
+         "</body></html>");
+    std::vector<std::string> want{"new application/x-quelix mode 1 type=application/x-quelix name=one id=first "
+                                  "width=40 height=30",
+                                  "say script 1 undefined",
+                                  "new application/x-quelix mode 1 type=application/x-quelix name=two width=50 "
+                                  "height=20",
+                                  "window 8,8 40x30",
+                                  "window 56,8 50x20",
+                                  "say onload 2"};
+    EXPECT_EQ(statuses, want);
+    // What the page did to document before the second element neither ran nor hid it.
+    EXPECT_TRUE(reports.empty()) << reports[0];
+    statuses.clear();
+    b->RunScript("document.one.Say(early[0], early[1] + ' ' + early[2]);"
+                 "document.embeds[1].Say(document.getElementById('first') === document.one, document.two.width);",
+                 "t");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"say undefined 0 null", "say true 50"}));
+}
+
+// A plug-in that resizes its own window: the page is laid out again from the windows'
+// real sizes, the status line moves below them, and what a shrinking window uncovers
+// is the page again.
+TEST_F(BrowserHostTest, ThePageFollowsAPluginWindowThatGrowsAndShrinks) {
+    Open("<embed type=application/x-quelix name=one color=ff0000 width=100 height=50>"
+         "<embed type=application/x-quelix name=two color=00ff00 width=60 height=40>");
+    struct Step {
+        const char* width;
+        const char* height;
+        RECT one, two;  // where each window then stands
+        int pageWidth, pageHeight;
+    } steps[] = {{"300", "200", {8, 8, 308, 208}, {316, 8, 376, 48}, 384, 8 + 200 + 8 + 20},
+                 {"50", "20", {8, 8, 58, 28}, {66, 8, 126, 48}, 320, 8 + 40 + 8 + 20},
+                 {"40", "10", {8, 8, 48, 18}, {56, 8, 116, 48}, 320, 8 + 40 + 8 + 20}};  // the page keeps its size
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.width);
+        statuses.clear();
+        b->RunScript(std::string("document.one.Resize('") + step.width + "', '" + step.height + "');", "t");
+        qplatform::PumpPendingMessages();
+        std::string two = "window " + std::to_string(step.two.left) + ",8 60x40";
+        EXPECT_EQ(statuses, (std::vector<std::string>{std::string("window 8,8 ") + step.width + "x" + step.height, two}));
+        qplatform::Pixels px;
+        ASSERT_TRUE(qplatform::ReadWindowPixels(b->PageWindow(), &px));
+        ASSERT_EQ(px.width, step.pageWidth);
+        ASSERT_EQ(px.height, step.pageHeight);
+        EXPECT_TRUE(status_line::Shows(px, two));
+        EXPECT_TRUE(PageShows(px, {{step.one, 0xFF0000}, {step.two, 0x00FF00}}));
+    }
+}
+
+// Nothing else repaints the page here: the plug-ins write no status line.
+TEST_F(BrowserHostTest, WhatAShrinkingWindowUncoversIsRepaintedWhenThePageKeepsItsSize) {
+    Open("<embed type=application/x-quelix name=one quiet=1 color=ff0000 width=100 height=50>"
+         "<embed type=application/x-quelix name=two quiet=1 color=00ff00 width=60 height=60>");
+    qplatform::PumpPendingMessages();
+    statuses.clear();
+    b->RunScript("document.one.Resize('40', '10');", "t");
+    qplatform::PumpPendingMessages();
+    EXPECT_TRUE(statuses.empty()) << statuses[0];
+    qplatform::Pixels px;
+    ASSERT_TRUE(qplatform::ReadWindowPixels(b->PageWindow(), &px));
+    ASSERT_EQ(px.width, 320);
+    ASSERT_EQ(px.height, 8 + 60 + 8 + status_line::kHeight);
+    EXPECT_TRUE(PageShows(px, {{RECT{8, 8, 48, 18}, 0xFF0000}, {RECT{56, 8, 116, 68}, 0x00FF00}}));
 }
 
 TEST_F(BrowserHostTest, StreamsArriveWholeInOrderAndNeverMoreThanThePluginIsReadyFor) {

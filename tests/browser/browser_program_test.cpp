@@ -1,6 +1,7 @@
 // quelix-browser run as a program: its command line, its exit statuses and what a
 // page's scripts print, against the tests' own plug-in.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "status_line_picture.h"
 
 namespace {
 
@@ -32,10 +36,11 @@ protected:
         return path;
     }
 
-    Outcome Browser(const std::string& args) {
+    // The plug-in may be a copy with its Java class in the java folder beside it, where the host looks.
+    Outcome Browser(const std::string& args, const std::string& plugin = TEST_PLUGIN_PATH) {
         std::string errFile = (dir / "stderr.txt").string();
-        std::string cmd = std::string(BROWSER_PATH) + " --headless --plugin " + TEST_PLUGIN_PATH + " " + args +
-                          " 2>" + errFile + " </dev/null";
+        std::string cmd = std::string(BROWSER_PATH) + " --headless --plugin " + plugin + " " + args + " 2>" +
+                          errFile + " </dev/null";
         Outcome r;
         FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
@@ -52,6 +57,20 @@ protected:
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+qplatform::Pixels ReadPng(const std::string& path) {
+    qplatform::Pixels out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    for (size_t i = 0; i < rgb.size(); i += 3) out.data.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    return out;
+}
 
 const char kEmbed[] = "<embed type=application/x-quelix name=one width=20 height=20>\n";
 
@@ -120,6 +139,32 @@ TEST_F(BrowserProgramTest, AScriptThrowingFromItsErrorsGettersLeavesTheHostRunni
     EXPECT_TRUE(Has(r.out, "quelix-browser: stopped")) << r.out;
     EXPECT_TRUE(Has(r.err, "page.html: Error: bad")) << r.err;
     EXPECT_TRUE(Has(r.err, "timer: Error: bad")) << r.err;
+}
+
+// The plug-in grows its window over the status line and shrinks it again: the
+// snapshot shows the page laid out around the small window, its status line whole.
+TEST_F(BrowserProgramTest, TheSnapshotAfterAPluginWindowGrewAndShrankShowsThePageAndItsStatusLine) {
+    std::string shot = (dir / "shot.png").string();
+    std::string page = Page("<body onload=\"document.one.Resize('300', '200');\n"
+                            "setTimeout(function () { document.one.Resize('50', '20'); }, 50)\">\n"
+                            "<embed type=application/x-quelix name=one color=ff0000 width=100 height=50>\n");
+    std::filesystem::create_directories(dir / "plugin" / "java");
+    std::filesystem::copy_file(TEST_PLUGIN_PATH, dir / "plugin" / "libNPTestPlugin.so");
+    std::filesystem::copy_file(std::string(TEST_CLASS_PATH) + "/TestPlugin.class", dir / "plugin" / "java" / "TestPlugin.class");
+    Outcome r = Browser("--seconds 0.5 --snapshot " + shot + " " + page, (dir / "plugin" / "libNPTestPlugin.so").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "status: window 8,8 300x200")) << r.out;
+    qplatform::Pixels px = ReadPng(shot);
+    ASSERT_EQ(px.width, 320);
+    ASSERT_EQ(px.height, 8 + 20 + 8 + status_line::kHeight);
+    EXPECT_TRUE(status_line::Shows(px, "window 8,8 50x20"));
+    const RECT one{8, 8, 58, 28};
+    int wrong = 0;
+    for (int y = 0; y < px.height - status_line::kHeight; ++y)
+        for (int x = 0; x < px.width; ++x)
+            if (px.At(x, y) != (PtInRect(&one, POINT{x, y}) ? 0xFF0000u : 0xFFFFFFu) && wrong++ == 0)
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << px.At(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "gdi/gdi.h"
 #include "jri/class_file.h"
 #include "loopback_http.h"
+#include "status_line_picture.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
 
@@ -99,14 +100,17 @@ TEST_F(NPQuelixEndToEnd, LiveFramesStatisticsAndScriptCallsReachingTheView) {
     Open(CamPage() +
          "<script>\n"
          "var cam = document.cam;\n"
-         "cam.SetFrameRate(' 5');\n"
-         "cam.Connect(cam.ip_addr, cam.tcp_port + 'x');\n"
-         "cam.Play();\n"
-         "undefinedCall();\n"
-         "</script>");
+         "function start() {\n"
+         "  cam.SetFrameRate(' 5');\n"
+         "  cam.Connect(cam.ip_addr, cam.tcp_port + 'x');\n"
+         "  cam.Play();\n"
+         "  undefinedCall();\n"
+         "}\n"
+         "</script>\n"
+         "<body onload=\"start()\">");
     // A script error names its line, and the page goes on.
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("page.html:7:"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("page.html:8:"), std::string::npos) << reports[0];
     EXPECT_TRUE(Saw("Played"));
     const browser::Embed& e = *b->Embeds()[0];
     ASSERT_TRUE(Advance(3100, [&] { return SawStatistics(); }));
@@ -170,13 +174,73 @@ TEST_F(NPQuelixEndToEnd, LiveFramesStatisticsAndScriptCallsReachingTheView) {
     EXPECT_TRUE(Advance(500, [&] { return FrameRequests().size() > before + 2; }));
 }
 
+// A page's inline script runs before the plug-in has its window: Play, Connect and
+// SaveImage find no view and do nothing; from onload on they reach it.
+TEST_F(NPQuelixEndToEnd, PlayBeforeTheFirstWindowDoesNothingAndOnloadComesAfterTheWindows) {
+    Open(CamPage() +
+         "<script>\n"
+         "var cam = document.cam;\n"
+         "cam.Connect(cam.ip_addr, cam.tcp_port);\n"
+         "cam.Play();\n"
+         "var early = cam.SaveImage('x') ? 1 : 0;\n"
+         "</script>\n"
+         "<body onload=\"late = cam.SaveImage('x') ? 1 : 0\">");
+    EXPECT_EQ(Global("early"), 0);
+    EXPECT_EQ(Global("late"), 1);
+    EXPECT_TRUE(statuses.empty()) << statuses[0];
+    Advance(500);
+    EXPECT_TRUE(server->Requests().empty());
+    EXPECT_FALSE(SawStatistics());
+    b->RunScript("cam.Connect(cam.ip_addr, cam.tcp_port); cam.Play();", "t");
+    EXPECT_TRUE(Saw("Played"));
+    EXPECT_TRUE(Advance(2000, [&] { return !FrameRequests().empty(); }));
+}
+
+// Resolution 4 on a 360 x 243 element: the view sizes its window to the 720 x 486
+// picture; the page grows with it, keeps its status line below it, and when the
+// picture shrinks again the page does too, with nothing of the big picture left.
+TEST_F(NPQuelixEndToEnd, ThePageFollowsTheViewsWindowAsThePictureGrowsAndShrinks) {
+    Open(CamPage() + "<body onload=\"cam.Connect(cam.ip_addr, cam.tcp_port); cam.Play()\">"
+                     "<script>var cam = document.cam;</script>");
+    const browser::Embed& e = *b->Embeds()[0];
+    ASSERT_TRUE(Advance(2000, [&] { return ShowsPicture(e); }));
+    struct Step {
+        const char* resolution;
+        int width, height;
+    } steps[] = {{"4", 720, 486}, {"2", 360, 243}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.resolution);
+        b->RunScript(std::string("cam.SetImageResolution('") + step.resolution + "');", "t");
+        ASSERT_TRUE(Advance(3000, [&] {
+            qplatform::Pixels px;
+            return qplatform::ReadWindowPixels(b->PageWindow(), &px) && px.width == 8 + step.width + 8 &&
+                   px.height == 8 + step.height + 8 + status_line::kHeight && ShowsPicture(e);
+        }));
+        EXPECT_EQ(e.npWindow.width, uint32_t(step.width));
+        EXPECT_EQ(e.npWindow.height, uint32_t(step.height));
+        qplatform::PumpPendingMessages();
+        qplatform::Pixels px;
+        ASSERT_TRUE(qplatform::ReadWindowPixels(b->PageWindow(), &px));
+        EXPECT_TRUE(status_line::Shows(px, b->StatusText()));
+        // The margins around the picture are the page's white.
+        int wrong = 0;
+        for (int y = 0; y < px.height - status_line::kHeight; ++y)
+            for (int x = 0; x < px.width; ++x) {
+                bool margin = x < 8 || y < 8 || x >= 8 + step.width || y >= 8 + step.height;
+                if (margin && (px.At(x, y) & 0xFFFFFF) != 0xFFFFFF && wrong++ == 0)
+                    ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << px.At(x, y);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(NPQuelixEndToEnd, TwoElementsInOnePageEachShowTheirOwnPicture) {
     Open(CamPage("one") +
          "<embed type=\"application/x-quelix\" name=two width=180 height=121 IMG_RESOLUTION=1>\n"
-         "<script>\n"
+         "<body onload=\"\n"
          "document.one.Connect('127.0.0.1', '" + port + "'); document.one.Play();\n"
          "document.two.Connect('127.0.0.1', '" + port + "'); document.two.Play();\n"
-         "</script>");
+         "\">");
     ASSERT_EQ(b->Embeds().size(), 2u);
     EXPECT_TRUE(reports.empty());
     ASSERT_TRUE(Advance(3000, [&] { return ShowsPicture(*b->Embeds()[0]) && ShowsPicture(*b->Embeds()[1]); }));
@@ -186,7 +250,7 @@ TEST_F(NPQuelixEndToEnd, TwoElementsInOnePageEachShowTheirOwnPicture) {
 }
 
 TEST_F(NPQuelixEndToEnd, SaveImageAnswersTrueWithAViewAndNativesWithoutAPeerDoNothing) {
-    Open(CamPage() + "<script>var saved = document.cam.SaveImage('whatever/path.bmp') ? 1 : 0;</script>");
+    Open(CamPage() + "<body onload=\"saved = document.cam.SaveImage('whatever/path.bmp') ? 1 : 0\">");
     EXPECT_EQ(Global("saved"), 1);
     JRIEnv* env = b->Java().Env();
     jref obj = b->Embeds()[0]->javaObject;
@@ -326,7 +390,7 @@ TEST_F(NPQuelixEndToEnd, AStoredFrameFromAnSrcUrlOverHttpIsShownAndPulledAgain) 
     // A stored frame as a viewer saves it: a live frame through the save dialog as ".qlx".
     std::string stored = (dir / "still.qlx").string();
     qplatform::GetHeadlessDesktop().QueueSaveFileAnswer(stored);
-    Open(CamPage() + "<script>document.cam.Connect(document.cam.ip_addr, document.cam.tcp_port);</script>");
+    Open(CamPage() + "<body onload=\"document.cam.Connect(document.cam.ip_addr, document.cam.tcp_port)\">");
     ASSERT_TRUE(Advance(2000, [&] { return ShowsPicture(*b->Embeds()[0]); }));
     b->RunScript("document.cam.SaveImage('');", "t");
     std::ifstream in(stored, std::ios::binary);

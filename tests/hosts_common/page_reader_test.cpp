@@ -57,6 +57,20 @@ TEST(PageReader, ScriptsWithTheLineTheirCodeStartsOnAndTheBodyOnload) {
     EXPECT_EQ(page.onloadLine, 6);
 }
 
+// Which elements stand before each script, so a host can run scripts where the page has them.
+TEST(PageReader, EachScriptKnowsTheElementsBeforeIt) {
+    host::Page page = ParsePage(
+        "<head><script>a()</script></head><body><embed name=one>\n"
+        "<div><object id=o><script>b()</script></object></div><script>c()</script>\n"
+        "<embed name=two><embed name=three><script src=d.js></script></body>");
+    ASSERT_EQ(page.elements.size(), 4u);
+    ASSERT_EQ(page.scripts.size(), 4u);
+    EXPECT_EQ(page.scripts[0].elementsBefore, 0u);
+    EXPECT_EQ(page.scripts[1].elementsBefore, 2u);  // inside the object, which comes first
+    EXPECT_EQ(page.scripts[2].elementsBefore, 2u);
+    EXPECT_EQ(page.scripts[3].elementsBefore, 4u);
+}
+
 TEST(PageReader, BrokenMarkupStillReadsAsABrowserWould) {
     // Unclosed tags, stray bytes and NULs: a page, never a failure.
     const char raw[] = "<embed name=x <<<\0\xff<script>if (";

@@ -1,8 +1,9 @@
 // A tiny plug-in for the browser host's tests. It says what happens to it on
-// the status line ("new", "window", "stream", ...), fills its window with the
+// the status line ("new", "window" unless `quiet`, "stream", ...), fills its window with the
 // colour its `color` attribute gives, takes at most `writeready` bytes a round
 // of each stream, fetches the URL its `geturl` attribute names, and has a Java
-// class TestPlugin whose natives say their arguments.
+// class TestPlugin whose natives say their arguments and resize its window (as
+// a plug-in does that sizes its window to its picture).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ struct Instance {
     std::string color = "000000";
     int writeReady = 1 << 20;
     std::string geturl;
+    NPWindow* window = nullptr;
+    bool quiet = false;  // says nothing of its windows
 };
 
 // What arrived on one stream.
@@ -49,6 +52,7 @@ NPError New(NPMIMEType type, NPP npp, uint16 mode, int16 argc, char* argn[], cha
     if (const char* c = Attr(argc, argn, argv, "color")) in->color = c;
     if (const char* w = Attr(argc, argn, argv, "writeready")) in->writeReady = std::atoi(w);
     if (const char* u = Attr(argc, argn, argv, "geturl")) in->geturl = u;
+    in->quiet = Attr(argc, argn, argv, "quiet") != nullptr;
     Say(npp, text);
     return NPERR_NO_ERROR;
 }
@@ -59,18 +63,26 @@ NPError Destroy(NPP npp, NPSavedData**) {
     return NPERR_NO_ERROR;
 }
 
-NPError SetWindow(NPP npp, NPWindow* w) {
-    auto* in = static_cast<Instance*>(npp->pdata);
-    Say(npp, "window " + std::to_string(w->x) + "," + std::to_string(w->y) + " " + std::to_string(w->width) + "x" +
-                 std::to_string(w->height));
-    unsigned long rgb = std::strtoul(in->color.c_str(), nullptr, 16);
-    HDC dc = GetDC(w->window);
-    RECT r{0, 0, int(w->width), int(w->height)};
+void Fill(const Instance& in, HWND window) {
+    unsigned long rgb = std::strtoul(in.color.c_str(), nullptr, 16);
+    HDC dc = GetDC(window);
+    RECT r{};
+    GetClientRect(window, &r);
     HBRUSH brush = CreateSolidBrush(RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255));
     FillRect(dc, &r, brush);
     DeleteObject(brush);
-    ReleaseDC(w->window, dc);
-    if (!in->geturl.empty()) g_browser->geturl(npp, in->geturl.c_str(), nullptr);
+    ReleaseDC(window, dc);
+}
+
+NPError SetWindow(NPP npp, NPWindow* w) {
+    auto* in = static_cast<Instance*>(npp->pdata);
+    if (!in->quiet)
+        Say(npp, "window " + std::to_string(w->x) + "," + std::to_string(w->y) + " " + std::to_string(w->width) + "x" +
+                 std::to_string(w->height));
+    bool first = !in->window;
+    in->window = w;
+    Fill(*in, w->window);
+    if (first && !in->geturl.empty()) g_browser->geturl(npp, in->geturl.c_str(), nullptr);
     return NPERR_NO_ERROR;
 }
 
@@ -118,6 +130,16 @@ void NativeSay(JRIEnv* env, jref self, jref a, jref b) {
     if (NPP npp = InstanceOf(env, self)) Say(npp, "say " + Text(env, a) + " " + Text(env, b));
 }
 
+// Sizes the window at its place and paints it at once, before the browser knows.
+void NativeResize(JRIEnv* env, jref self, jref width, jref height) {
+    NPP npp = InstanceOf(env, self);
+    auto* in = npp ? static_cast<Instance*>(npp->pdata) : nullptr;
+    if (!in || !in->window) return;
+    SetWindowPos(in->window->window, HWND_TOP, in->window->x, in->window->y,
+                 std::atoi(Text(env, width).c_str()), std::atoi(Text(env, height).c_str()), SWP_SHOWWINDOW);
+    Fill(*in, in->window->window);
+}
+
 jbool NativeReady(JRIEnv* env, jref self, jref text) {
     NPP npp = InstanceOf(env, self);
     return npp && Text(env, text) == "yes";
@@ -146,9 +168,10 @@ EXPORT NPError NP_Initialize(NPNetscapeFuncs* b) {
         jref clazz = env ? env->calls->FindClass(env, "TestPlugin") : nullptr;
         if (clazz) {
             static char* names[] = {const_cast<char*>("Say(Ljava/lang/String;Ljava/lang/String;)V"),
-                                    const_cast<char*>("Ready(Ljava/lang/String;)Z"), nullptr};
+                                    const_cast<char*>("Ready(Ljava/lang/String;)Z"),
+                                    const_cast<char*>("Resize(Ljava/lang/String;Ljava/lang/String;)V"), nullptr};
             static void* impls[] = {reinterpret_cast<void*>(&NativeSay), reinterpret_cast<void*>(&NativeReady),
-                                    nullptr};
+                                    reinterpret_cast<void*>(&NativeResize), nullptr};
             env->calls->RegisterNatives(env, clazz, names, impls);
             g_class = env->calls->NewGlobalRef(env, clazz);
             g_funcs->javaClass = env->calls->NewGlobalRef(env, clazz);
