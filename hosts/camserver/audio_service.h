@@ -2,9 +2,12 @@
 // client starts a stream of AUDIO_PACKETs to it at TrueSpeech's real rate
 // (32 bytes every 30 ms), AUDIO_CMD_STOP ends it, keep-alive and volume commands
 // are logged. The header keeps clear of the system's socket headers, so a
-// program on the platform's Windows Sockets may include it. No TrueSpeech encoder exists here: the payload cycles through a
-// fixed bank of 16 pseudo-random 32-byte blocks (TrueSpeech decodes any 32
-// bytes; these decode to noise-like sound). Faults send one odd datagram each.
+// program on the platform's Windows Sockets may include it. No TrueSpeech
+// encoder exists here: the payload cycles through a fixed bank of 2,048
+// pseudo-random 32-byte blocks (TrueSpeech decodes any 32 bytes; these decode to
+// noise-like sound). The bank lasts a minute before it repeats, so a lost,
+// doubled or reordered block shows in what a client plays. Faults send one odd
+// datagram each.
 #pragma once
 
 #include <condition_variable>
@@ -42,7 +45,7 @@ struct AudioCommand {
 
 class AudioService {
 public:
-    static constexpr int kBankBlocks = 16;
+    static constexpr int kBankBlocks = 2048;
     static constexpr int kBlockBytes = 32;
     static constexpr int kBlockMs = 30;
     // Block i of the bank.

@@ -216,7 +216,8 @@ Commands on standard input, one per line, for failure tests:
 
 The audio service answers AUDIO_CMD_START with a stream of audio packets at TrueSpeech's real rate
 (two 32-byte blocks every 60 ms) until AUDIO_CMD_STOP. No TrueSpeech encoder exists here: the
-blocks cycle through a fixed bank of 16 pseudo-random 32-byte blocks, which decode to noise.
+blocks cycle through a fixed bank of 2,048 pseudo-random 32-byte blocks (a minute of sound), which
+decode to noise.
 Keep-alive and volume commands are logged (printed with --verbose).
 )";
     return out;

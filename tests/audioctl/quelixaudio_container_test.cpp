@@ -15,7 +15,7 @@
 
 #include "audio_service.h"
 #include "com/olectl.h"
-#include "reference_decode.h"
+#include "played_capture.h"
 #include "registry/registry.h"
 #include "temp_registry.h"
 
@@ -116,19 +116,11 @@ protected:
         return out;
     }
 
-    // The capture holds the decoded stream: a run of non-silent bytes that libavcodec's
-    // decoding of the service's bank (from its first packet) also holds.
+    // The capture is what the service sent since its START, decoded, in order: see played_capture.h.
     void ExpectDecodedAudio() {
-        const std::vector<uint8_t> captured = ReadFile(capture_);
-        const auto first = std::find_if(captured.begin(), captured.end(), [](uint8_t b) { return b != 0; });
-        ASSERT_GE(captured.end() - first, 4096) << "silent capture of " << captured.size() << " bytes";
-        std::vector<uint8_t> coded;
-        for (int b = 0; b < 400; ++b) {
-            const uint8_t* block = camserver::AudioService::BankBlock(b);
-            coded.insert(coded.end(), block, block + camserver::AudioService::kBlockBytes);
-        }
-        const std::vector<uint8_t> decoded = ReferenceDecode(coded);
-        EXPECT_NE(std::search(decoded.begin(), decoded.end(), first + 2048, first + 2048 + 256), decoded.end());
+        const std::vector<int16_t> decode =
+            played_capture::DecodeOfSent(service_->PacketsSent(), camserver::AudioSettings{}.blocksPerPacket);
+        EXPECT_TRUE(played_capture::PlaysTheDecodeInOrder(played_capture::Samples(ReadFile(capture_)), decode, 4000));
     }
     void ExpectCleanExit(const Outcome& r) {
         EXPECT_EQ(r.status, 0) << r.err;

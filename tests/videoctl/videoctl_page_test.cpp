@@ -17,6 +17,7 @@
 #include "camserver.h"
 #include "control_fixture.h"
 #include "loopback_http.h"
+#include "played_capture.h"
 #include "registry/registry.h"
 #include "temp_registry.h"
 
@@ -317,13 +318,12 @@ TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLi
     EXPECT_EQ(codes.front(), 100) << "START";
     EXPECT_NE(std::find(codes.begin(), codes.end(), 409), codes.end()) << "VOLUME 9";
     EXPECT_EQ(codes.back(), 200) << "STOP when the page closes";
+    // The sound is the service's blocks decoded, in order (played_capture.h); a second at least.
     std::ifstream pcm(capture, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(pcm)), {});
-    const auto first = std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; });
-    ASSERT_GE(bytes.end() - first, 16000) << "a silent capture of " << bytes.size() << " bytes";
-    size_t loud = 0;  // 16-bit samples well away from silence
-    for (auto at = first; at + 1 < bytes.end(); at += 2) loud += std::abs((int16_t)(at[0] | at[1] << 8)) > 256;
-    EXPECT_GT(loud, 1000u);
+    EXPECT_TRUE(played_capture::PlaysTheDecodeInOrder(
+        played_capture::Samples(bytes), played_capture::DecodeOfSent(audio.PacketsSent(), audioSettings.blocksPerPacket),
+        8000));
     audio.Stop();
 }
 
