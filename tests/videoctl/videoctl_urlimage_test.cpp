@@ -139,6 +139,22 @@ TEST_F(UrlImageTest, AFastStreamOfImagesIsShownToTheLastAndCountedWhole) {
     EXPECT_EQ(Status(), "100 frames/sec, Received " + std::to_string((body.size() + 2) / 3) + " Bytes/sec ...");
 }
 
+// ImagePath starts the statistics when it is set, not when its first image arrives:
+// here the first image comes two seconds later and the statistics still come at three.
+TEST_F(UrlImageTest, ImagePathStartsTheStatisticsBeforeItsFirstImage) {
+    const std::string image = StoredFrame(230, 230, 20);
+    http_.Set("/late.qlx", {200, image, "application/x-quelix", {}, /*hang=*/true});
+    CreateControl();
+    Set("ImagePath", Text(http_.Url("/late.qlx")));
+    ASSERT_TRUE(PumpUntil([&] { return http_.Requests("/late.qlx") == 1; }));
+    Advance(2000);
+    http_.Release();
+    ASSERT_TRUE(PumpUntil([&] { return Near(Middle(), 230, 230, 20); })) << std::hex << Middle();
+    EXPECT_EQ(Status().find(" frames/sec"), std::string::npos) << Status();
+    Advance(1000);
+    EXPECT_EQ(Status(), "1 frames/sec, Received " + std::to_string((image.size() + 2) / 3) + " Bytes/sec ...");
+}
+
 TEST_F(UrlImageTest, WithoutSrcThePullDownloadsNothing) {
     http_.Set("/other.qlx", {200, StoredFrame(230, 230, 20), "application/x-quelix"});
     CreateControl({{"ClientPullingDelay", "1000"}});

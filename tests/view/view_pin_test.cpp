@@ -8,6 +8,14 @@
 namespace view_test {
 namespace {
 
+// The paints the host window receives, counted on their way to the view.
+int g_paints = 0;
+WNDPROC g_viewProc = nullptr;
+LRESULT CountPaints(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_paints += m == WM_PAINT;
+    return CallWindowProcA(g_viewProc, h, m, w, l);
+}
+
 TEST_F(ViewTest, EncryptedFramesWaitForThePinThenDecodeWithIt) {
     CreateView();
     StartServer([](camserver::Settings& s) { s.pin = "1234"; });
@@ -29,6 +37,29 @@ TEST_F(ViewTest, EncryptedFramesWaitForThePinThenDecodeWithIt) {
     EXPECT_EQ(view_->m_nDecodeErrors, 0);
     const Orientation o = ReadOrientation(WindowPixels(), 360, 243);
     EXPECT_EQ(o.blueRight, 1);
+}
+
+// The first frame decoded with the accepted PIN asks for one more paint at once. A
+// fixed size keeps the window's own resize from asking for it.
+TEST_F(ViewTest, TheFirstFrameDecodedWithThePinIsPaintedOnceMore) {
+    CreateView({{"FIXED_WIDTH", "360"}, {"FIXED_HEIGHT", "243"}});
+    StartServer([](camserver::Settings& s) { s.pin = "1234"; });
+    ConnectView();
+    ASSERT_NE(view_->m_pEncKeyDlg, nullptr);
+    g_viewProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints)));
+    g_paints = 0;
+    ASSERT_TRUE(NextFrame());
+    const int encrypted = g_paints;
+    qplatform::GetHeadlessDesktop().TypeText(view_->m_pEncKeyDlg->m_hWnd, "1234\r");
+    testing_peer::PumpBriefly(20);
+    g_paints = 0;
+    ASSERT_TRUE(NextFrame());
+    const int firstDecoded = g_paints;
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_viewProc));
+    EXPECT_EQ(encrypted, 1);
+    EXPECT_EQ(firstDecoded, 2);
+    const Orientation o = ReadOrientation(WindowPixels(), 360, 243);
+    EXPECT_EQ(o.blueRight, 1) << "decoded";
 }
 
 TEST_F(ViewTest, WrongPinIsADecodeErrorAndCancelKeepsFramesEncrypted) {
