@@ -63,7 +63,14 @@ TEST(AudioEndToEnd, ThePlayerFedByTheSimulatorPlaysTheDecodedBlocksIntoTheCaptur
     device.Release();
     DestroyWindow(hwnd);
     qplatform::UseRealClock();
-    ASSERT_TRUE(service.WaitForCommands(2, 5000));
+    // Every tick sent a keep-alive before Close's STOP: wait for the service to take the STOP.
+    const auto stopped = [&] {
+        const std::vector<camserver::AudioCommand> c = service.Commands();
+        return !c.empty() && c.back().code == 2;
+    };
+    for (size_t n = service.Commands().size(); !stopped() && service.WaitForCommands(n + 1, 5000); ++n) {
+    }
+    ASSERT_TRUE(stopped());
     EXPECT_FALSE(service.Streaming());
     service.Stop();
 
