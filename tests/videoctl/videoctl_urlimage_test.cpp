@@ -245,8 +245,9 @@ TEST_F(UrlImageTest, TheRingTakesAChunkWithExactly1024BytesFreeAndOverflowsBelow
         SCOPED_TRACE(c.free);
         const std::string body = Header(200000, ring - c.free - 14 + 10);
         http_.Set("/big", {200, body, "application/x-quelix", {ring - c.free}});
+        const int asked = http_.Requests("/big");  // the case before asked too
         CreateControl({{"SRC", http_.Url("/big")}});
-        ASSERT_TRUE(PumpUntil([&] { return http_.Requests("/big") == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return http_.Requests("/big") == asked + 1; }));
         testing_peer::PumpBriefly(300);
         EXPECT_EQ(Status(), "") << "the first piece fits";
         http_.Release();
