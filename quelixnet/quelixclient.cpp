@@ -8,6 +8,7 @@
 
 #include "desktop/desktop.h"
 #include "mfc/module_state.h"
+#include "win/frame_trace.h"
 
 IMPLEMENT_DYNCREATE(CQuelixClient, CWnd)
 
@@ -471,7 +472,9 @@ int CQuelixClient::ReqOneFrame(BYTE nResolution) {
     if (m_bGrayMode) nOption |= FRAME_OPT_GRAY;
     if (m_bProgressiveMode) nOption |= FRAME_OPT_PROGRESSIVE;
     NewRequest(REQ_ONE_FRAME).u.oneFrame.nOption = nOption;
+    const uint64_t nTraceStamp = qplatform::FrameTraceStamp();
     if (!SendMsg(m_reqMsg)) return 0;
+    if (nTraceStamp) qplatform::MarkFrameRequested(nTraceStamp);
 
     if (m_bProgressiveMode) {
         // The first progressive request brings the frame that the later ones refine.

@@ -4,6 +4,7 @@
 #include "view/common/picture_geometry.h"
 #include "view/common/view_texts.h"
 #include "view/winquelixview.h"
+#include "win/frame_trace.h"
 
 void CWinQuelixView::OnPaint() {
     CPaintDC dc(this);
@@ -19,6 +20,7 @@ void CWinQuelixView::OnPaint() {
     CRect rcClient;
     GetClientRect(&rcClient);
     StatusTextRow row;
+    bool bFrameDrawn = false;
     if (m_pClient && m_pClient->IsConnected()) {
         if (m_qbox.IsDragging()) {
             // Only the band: the picture under it stays as it was.
@@ -28,6 +30,7 @@ void CWinQuelixView::OnPaint() {
             return;
         }
         const int result = DecodeAndDraw(m_memDC, FALSE);
+        bFrameDrawn = result == STATUS_FRAME_DRAWN;
         if (StatusRowForResult(result, &row) && (result != STATUS_UNAUTHORIZED_USER || m_intake.authRequired > 16))
             DrawStatusText(m_memDC, rcClient, StatusText(row, m_nLanguage));
     } else if (m_pClient) {
@@ -42,6 +45,7 @@ void CWinQuelixView::OnPaint() {
     }
     dc.BitBlt(rcClient.left, rcClient.top, rcClient.Width(), rcClient.Height(), &m_memDC, rcClient.left, rcClient.top,
               SRCCOPY);
+    if (bFrameDrawn) qplatform::MarkFramePainted();
     m_memDC.SelectObject(pOldBitmap);
     m_bPainting = false;
     // More whole responses wait on a live connection: paint again once the queue is

@@ -18,6 +18,7 @@
 #include "presenter.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
+#include "win/frame_trace.h"
 #include "win/loop_seam.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct Options {
     std::string answers;
     bool headless = false;
     std::string plugin;
+    std::string frameTrace;
 };
 
 std::vector<host::CommandOption> OptionTable(Options& o) {
@@ -95,6 +97,11 @@ std::vector<host::CommandOption> OptionTable(Options& o) {
              return true;
          }},
         {"--plugin", "PATH", "the plug-in module (default: libNPQuelix.so in the build's lib folder)", text(&o.plugin)},
+        {"--frame-trace", "FILE",
+         "note when each frame request leaves and when each frame's paint ends\n"
+         "(with the process's CPU time), written to FILE at exit; for the\n"
+         "latency benchmark",
+         text(&o.frameTrace)},
     };
 }
 
@@ -170,6 +177,8 @@ int main(int argc, char** argv) {
         }
     }
     qplatform::SetDesktop(&desktop);
+    // Room for an hour of frames at the top rate.
+    if (!o.frameTrace.empty()) qplatform::StartFrameTrace(size_t(100) * 3600);
 
     std::string lib = ProgramDir() + "/../lib";
     browser::BrowserOptions bo;
@@ -264,6 +273,13 @@ int main(int argc, char** argv) {
     }
     qplatform::UnwatchFd(signalWatch);
     qplatform::SetDesktop(nullptr);
+    if (!o.frameTrace.empty()) {
+        std::string error;
+        if (!qplatform::WriteFrameTrace(o.frameTrace, &error)) {
+            std::fprintf(stderr, "quelix-browser: %s\n", error.c_str());
+            if (!status) status = 1;
+        }
+    }
     std::fflush(stdout);
     return status;
 }

@@ -15,4 +15,5 @@ target_sources(qplatform PRIVATE
   win/locale.cpp
   win/codepage.cpp
   win/library.cpp
-  win/debug_output.cpp)
+  win/debug_output.cpp
+  win/frame_trace.cpp)
