@@ -53,6 +53,8 @@ ThreadQueue::~ThreadQueue() {
 }
 
 void ThreadQueue::Wake() {
+    // The owning thread is not waiting: it looks at its queue again before its next poll.
+    if (thread == GetCurrentThreadId()) return;
     uint64_t one = 1;
     ssize_t r = write(wake_fd, &one, sizeof one);
     (void)r;  // a full counter still wakes the loop
