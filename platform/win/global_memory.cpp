@@ -33,6 +33,11 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    // A large block comes fresh from the kernel with its pages not yet mapped; the system commits
+    // them at once, and so do we (one write a page), so that a ring written piece by piece does not
+    // take a page fault every few frames of its first round.
+    volatile char* page = static_cast<char*>(data);
+    for (size_t at = 0; at < bytes; at += 4096) page[at] = page[at];
     // Fixed blocks are their own address, as the system does; moveable ones get a handle of their own.
     HGLOBAL handle = (flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(new char) : data;
     std::lock_guard<std::mutex> lock(H().mutex);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "win/system.h"
 
@@ -125,6 +128,30 @@ TEST(GlobalMemoryTest, ZeroInitialisedLockedAndFreed) {
     EXPECT_EQ(GlobalFree(h), nullptr);
     EXPECT_EQ(GlobalLock(h), nullptr) << "a freed handle is refused";
     EXPECT_EQ(GlobalFree(h), h);
+}
+
+// The ring of a connection is written a piece at a time: its pages must be there from the start,
+// not faulted in one by one as the writes reach them.
+TEST(GlobalMemoryTest, ALargeBlocksPagesAreMappedWhenItIsAllocated) {
+    for (UINT flags : {UINT(GMEM_MOVEABLE | GMEM_ZEROINIT), UINT(GMEM_FIXED)}) {
+        const size_t bytes = 524288 + 100;
+        HGLOBAL h = GlobalAlloc(flags, bytes);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        // The whole pages inside the block (its first and last may share theirs with the heap).
+        const uintptr_t from = ((uintptr_t)p + page - 1) & ~(uintptr_t)(page - 1);
+        const uintptr_t to = ((uintptr_t)p + bytes) & ~(uintptr_t)(page - 1);
+        ASSERT_LT(from, to);
+        std::vector<unsigned char> resident((to - from) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+        size_t missing = 0;
+        for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+        EXPECT_EQ(missing, 0u) << "flags " << flags << ": " << missing << " of " << resident.size() << " pages";
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
 }
 
 TEST(SyncTest, CriticalSectionIsRecursiveAndExcludesOtherThreads) {
