@@ -126,7 +126,10 @@ private:
     static int GetBuffer(AVCodecContext* ctx, AVFrame* frame, int flags) {
         auto* self = static_cast<Decoder*>(ctx->opaque);
         const size_t bytes = static_cast<size_t>(frame->nb_samples) * 2;
-        if (frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != 1 || bytes > self->pcm_->size)
+        // Lent only while no frame still holds it (the driver's own and the spare reference aside).
+        const bool held = av_buffer_get_ref_count(self->pcm_) > (self->spare_ ? 2 : 1);
+        if (held || frame->format != AV_SAMPLE_FMT_S16 || frame->ch_layout.nb_channels != 1 ||
+            bytes > self->pcm_->size)
             return avcodec_default_get_buffer2(ctx, frame, flags);
         AVBufferRef* ref = self->spare_ ? self->spare_ : av_buffer_ref(self->pcm_);
         self->spare_ = nullptr;
