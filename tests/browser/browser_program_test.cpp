@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "status_line_picture.h"
+#include "png_pixels.h"
 
 namespace {
 
@@ -57,20 +58,6 @@ protected:
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-qplatform::Pixels ReadPng(const std::string& path) {
-    qplatform::Pixels out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    for (size_t i = 0; i < rgb.size(); i += 3) out.data.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-    return out;
-}
 
 const char kEmbed[] = "<embed type=application/x-quelix name=one width=20 height=20>\n";
 

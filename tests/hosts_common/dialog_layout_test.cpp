@@ -21,6 +21,7 @@
 #include "res/npquelix_resource.h"
 #include "res/quelix_resource.h"
 #include "snapshot.h"
+#include "scoped_locale.h"
 
 // The templates of the three modules, compiled in here.
 namespace npquelix_res {
@@ -40,19 +41,6 @@ namespace {
 
 constexpr uint32_t kCaption = 0x0054A6;  // the caption bar of a drawn dialog
 constexpr uint32_t kText = 0x000000;
-
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* value) {
-        const char* old = getenv("LC_ALL");
-        old_ = old ? old : "";
-        setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLocale() { setenv("LC_ALL", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
 
 // One module's dialogs, registered as its resources while the object lives.
 class ModuleDialogs {

@@ -5,22 +5,9 @@
 #include <filesystem>
 
 #include "snapshot.h"
+#include "png_pixels.h"
 
 namespace {
-
-qplatform::Pixels ReadPng(const std::string& path) {
-    qplatform::Pixels out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    for (size_t i = 0; i < rgb.size(); i += 3) out.data.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-    return out;
-}
 
 TEST(Snapshot, WritesEveryPixelAndLeavesNoPartFile) {
     auto dir = std::filesystem::temp_directory_path() / ("snapshot_test_" + std::to_string(getpid()));

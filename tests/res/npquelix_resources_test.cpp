@@ -9,21 +9,9 @@
 #include "mfc/mfc.h"
 #include "res/npquelix_resource.h"
 #include "win/system.h"
+#include "scoped_locale.h"
 
 namespace {
-
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* value) {
-        const char* old = getenv("LC_ALL");
-        old_ = old ? old : "";
-        setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLocale() { setenv("LC_ALL", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
 
 // ---- strings ----
 

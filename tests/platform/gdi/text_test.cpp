@@ -5,6 +5,7 @@
 
 #include "gdi_fixture.h"
 #include "win/system.h"
+#include "scoped_locale.h"
 
 using gditest::CountColour;
 using gditest::MemoryCanvas;
@@ -13,26 +14,6 @@ namespace {
 
 // "接続中" in code page 932.
 const char kConnectingSjis[] = "\x90\xda\x91\xb1\x92\x86";
-
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* value) {
-        const char* old = getenv("LC_ALL");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("LC_ALL", value, 1);
-    }
-    ~ScopedLocale() {
-        if (had_)
-            setenv("LC_ALL", old_.c_str(), 1);
-        else
-            unsetenv("LC_ALL");
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 // The status-text recipe: black fill, transparent background, white text at (2, 2).
 TEST(TextTest, TransparentTextLeavesTheBackgroundAndInksOnlyWhite) {
