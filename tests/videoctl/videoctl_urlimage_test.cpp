@@ -283,7 +283,8 @@ TEST_F(UrlImageTest, BadDownloadsReadNothingPastWhatArrivedSayWhyAndThePullGoesO
         CreateControl({{"SRC", http_.Url("/bad")}, {"ClientPullingDelay", "1000"}});
         ASSERT_TRUE(PumpUntil([&] { return Status().rfind(c.status, 0) == 0; })) << Status();
         EXPECT_FALSE(Reported("event Cam.ReadyStateChange(3)"));
-        // No image: the control still shows "LOADING ...".
+        // No image: the control still shows "LOADING ..." (a loaded machine may paint it later).
+        PumpUntil([&] { return bool(status_picture::Shows(Pixels(), "LOADING ...", 360, 243)); }, 5000);
         EXPECT_TRUE(status_picture::Shows(Pixels(), "LOADING ...", 360, 243));
         // The end of the download started the pull timer.
         if (c.answer.hang) http_.Release();
