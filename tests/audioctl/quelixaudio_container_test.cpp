@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "com/olectl.h"
 #include "played_capture.h"
 #include "registry/registry.h"
+#include "saved_property_bag.h"
 #include "temp_registry.h"
 
 namespace {
@@ -253,26 +253,6 @@ TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
     EXPECT_EQ(c[before], "1:0");
 }
 
-// What a control saves into its host's property bag.
-class SavedBag final : public IPropertyBag {
-public:
-    ~SavedBag() {
-        for (auto& [name, v] : values) VariantClear(&v);
-    }
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT Read(LPCOLESTR, VARIANT*, IErrorLog*) override { return E_INVALIDARG; }
-    HRESULT Write(LPCOLESTR name, VARIANT* v) override {
-        VARIANT copy;
-        VariantInit(&copy);
-        VariantCopy(&copy, v);
-        values[std::u16string(name)] = copy;
-        return S_OK;
-    }
-    std::map<std::u16string, VARIANT> values;
-};
-
 // The control holds the port as a signed short: 40000 is kept, and saved, as -25536.
 TEST_F(QuelixAudioContainer, APortAboveTheShortRangeIsSavedAsItsNegativeShort) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -302,9 +282,8 @@ TEST_F(QuelixAudioContainer, APortAboveTheShortRangeIsSavedAsItsNegativeShort) {
     {
         SavedBag bag;
         EXPECT_EQ(persist->Save(&bag, TRUE, TRUE), S_OK);
-        ASSERT_EQ(bag.values.count(u"PORT"), 1u);
-        const VARIANT& port = bag.values[u"PORT"];
-        EXPECT_EQ(port.vt == VT_I2 ? port.iVal : port.vt == VT_I4 ? port.lVal : 0, -25536) << port.vt;
+        ASSERT_NE(std::find(bag.names.begin(), bag.names.end(), "PORT"), bag.names.end());
+        EXPECT_EQ(bag.Number("PORT"), -25536);
     }
     persist->Release();
     disp->Release();

@@ -11,6 +11,7 @@
 #include "desktop/desktop.h"
 #include "loopback_peer.h"
 #include "quelixnet/quelixmsg.h"
+#include "saved_property_bag.h"
 #include "scoped_locale.h"
 
 namespace videoctl_test {
@@ -171,35 +172,6 @@ TEST_F(CommandsTest, ResetGivesThePersistedDefaultsButKeepsShowText) {
     EXPECT_EQ(bare.GetNumber("ClientPullingDelay"), 0);
     EXPECT_EQ(bare.GetNumber("ShowText"), 1) << "ShowText has no default to reset to";
 }
-
-// What a control saves into its host's property bag, in the order written.
-class SavedBag final : public IPropertyBag {
-public:
-    ~SavedBag() {
-        for (auto& [name, v] : values) VariantClear(&v);
-    }
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT Read(LPCOLESTR, VARIANT*, IErrorLog*) override { return E_INVALIDARG; }
-    HRESULT Write(LPCOLESTR name, VARIANT* v) override {
-        VARIANT copy;
-        VariantInit(&copy);
-        VariantCopy(&copy, v);
-        std::string ascii;
-        for (const OLECHAR* c = name; *c; ++c) ascii += char(*c);
-        names.push_back(ascii);
-        values.emplace_back(names.back(), copy);
-        return S_OK;
-    }
-    long Number(const std::string& name) const {
-        for (const auto& [n, v] : values)
-            if (n == name) return v.vt == VT_I2 ? v.iVal : v.vt == VT_I4 ? v.lVal : v.vt == VT_UI4 ? (long)v.ulVal : -99999;
-        return -99999;
-    }
-    std::vector<std::string> names;
-    std::vector<std::pair<std::string, VARIANT>> values;
-};
 
 TEST_F(CommandsTest, SavingWritesTheVersionTheBaseSetAndTheThreeProperties) {
     BareControl bare;
