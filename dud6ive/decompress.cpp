@@ -1,6 +1,5 @@
 // The decoding calls of the library.
 #include <sodium.h>
-#include <turbojpeg.h>
 
 #include <cstring>
 #include <new>
@@ -9,9 +8,10 @@
 #include "adv1_format.h"
 #include "dud6ive.h"
 #include "frame_key.h"
+#include "jpeg_reader.h"
 
 struct Dud6Decoder {
-    tjhandle jpeg = nullptr;
+    dud6::JpegReader jpeg;
     dud6::FrameKeyCache keys;
     std::vector<uint8_t> opened;  // the JPEG of a sealed frame; grows to the largest seen
 };
@@ -107,16 +107,9 @@ int32_t Decode(DecompressParams* p) {
         if (!CheckMatches(data, jpeg, jpegLength, body)) return DUD6_ERR_CORRUPT;
     }
 
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(d->jpeg, jpeg, jpegLength, &width, &height, &subsampling, &colorspace) != 0 ||
-        width != header.width || height != header.height) {
-        return DUD6_ERR_CORRUPT;
-    }
+    const int width = header.width, height = header.height;
     uint8_t* out = static_cast<uint8_t*>(p->lpOutput);
-    if (tjDecompress2(d->jpeg, jpeg, jpegLength, out, width, static_cast<int>(pitch), height, TJPF_BGR,
-                      TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING) != 0) {
-        return DUD6_ERR_CORRUPT;
-    }
+    if (!d->jpeg.Decode(jpeg, jpegLength, width, height, out, pitch)) return DUD6_ERR_CORRUPT;
     const size_t used = static_cast<size_t>(width) * 3;
     if (pitch != used) {
         for (int row = 0; row < height; ++row) std::memset(out + row * pitch + used, 0, pitch - used);
@@ -135,8 +128,7 @@ DUD6HANDLE init_decompress601(void) {
     if (sodium_init() < 0) return nullptr;
     auto* d = new (std::nothrow) Dud6Decoder;
     if (!d) return nullptr;
-    d->jpeg = tjInitDecompress();
-    if (!d->jpeg) {
+    if (!d->jpeg.Ready()) {
         delete d;
         return nullptr;
     }
@@ -152,7 +144,6 @@ int32_t decompress601_ex(DecompressParams* params) {
 
 int32_t finalize_decompress601(DUD6HANDLE handle) {
     if (!handle) return DUD6_ERR_PARAMS;
-    tjDestroy(handle->jpeg);
     if (!handle->opened.empty()) sodium_memzero(handle->opened.data(), handle->opened.size());
     delete handle;
     return DUD6_OK;

@@ -26,9 +26,9 @@ constexpr int kWarmUp = 2000;
 template <class F>
 void CountAllocations(benchmark::State& state, F work) {
     for (int i = 0; i < kWarmUp; ++i) work();
-    long before = quelix_bench::AllocationCount();
+    long before = quelix_support::AllocationCount();
     for (auto _ : state) work();
-    state.counters["allocs"] = (double)(quelix_bench::AllocationCount() - before) / (double)state.iterations();
+    state.counters["allocs"] = (double)(quelix_support::AllocationCount() - before) / (double)state.iterations();
 }
 
 constexpr UINT WM_BENCH = WM_USER + 7;
@@ -131,9 +131,9 @@ void BM_DecodeOneFrame(benchmark::State& state) {
     DUD6HANDLE handle = init_decompress601();
     DecompressParams params{handle, in, frame.data(), out, pixels.data(), nullptr};
     for (int i = 0; i < 20; ++i) decompress601_ex(&params);
-    long before = quelix_bench::AllocationCount();
+    long before = quelix_support::AllocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(decompress601_ex(&params));
-    state.counters["allocs"] = (double)(quelix_bench::AllocationCount() - before) / (double)state.iterations();
+    state.counters["allocs"] = (double)(quelix_support::AllocationCount() - before) / (double)state.iterations();
     finalize_decompress601(handle);
 }
 

@@ -21,9 +21,9 @@ void BM_ControlDrawOneFrame(benchmark::State& state) {
         drew = drew && rig.Drew();
     };
     for (int i = 0; i < 200; ++i) work();
-    const long before = quelix_bench::AllocationCount();
+    const long before = quelix_support::AllocationCount();
     for (auto _ : state) work();
-    state.counters["allocs"] = (double)(quelix_bench::AllocationCount() - before) / (double)state.iterations();
+    state.counters["allocs"] = (double)(quelix_support::AllocationCount() - before) / (double)state.iterations();
     if (!drew) state.SkipWithError("a frame was not drawn");
 }
 

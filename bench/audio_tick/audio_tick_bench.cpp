@@ -53,9 +53,9 @@ LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, 
 // Runs work and adds the heap allocations it made to *count.
 template <class F>
 void Counted(long* count, F work) {
-    const long before = quelix_bench::AllocationCount();
+    const long before = quelix_support::AllocationCount();
     work();
-    *count += quelix_bench::AllocationCount() - before;
+    *count += quelix_support::AllocationCount() - before;
 }
 
 // The allocations per call of the case and of the bare decode; what the bare decode makes is

@@ -26,9 +26,9 @@ void TimeAgainstBareDecode(benchmark::State& state, Rig& rig, const std::vector<
         .Run(
             state, [&](bool isCase) { if (isCase) rig.Feed(response); },
             [&] {
-                const long before = quelix_bench::AllocationCount();
+                const long before = quelix_support::AllocationCount();
                 step();
-                allocations += quelix_bench::AllocationCount() - before;
+                allocations += quelix_support::AllocationCount() - before;
                 drawn += rig.Drew();
             },
             [&] { bare(); });

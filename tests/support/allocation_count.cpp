@@ -10,7 +10,15 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-long quelix_bench::AllocationCount() { return g_allocations.load(); }
+long quelix_support::AllocationCount() { return g_allocations.load(); }
+
+bool quelix_support::AllocationsCounted() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
 
 #if !defined(__SANITIZE_ADDRESS__)
 extern "C" {

@@ -1,0 +1,160 @@
+// The JPEG inside a frame decodes to exactly what TurboJPEG's tjDecompress2 gives for it, for
+// every kind of JPEG a server may send; a damaged JPEG behind a good check fails and leaves
+// the decoder whole; a warm decode allocates nothing.
+#include <turbojpeg.h>
+
+#include <string>
+
+#include "allocation_count.h"
+#include "frame_fixture.h"
+
+namespace dud6test {
+namespace {
+
+struct Kind {
+    const char* name;
+    int subsampling;  // TJSAMP_*
+    int flags;        // extra TJFLAG_* of the compression
+};
+
+const Kind kKinds[] = {
+    {"444", TJSAMP_444, 0},      {"422", TJSAMP_422, 0}, {"420", TJSAMP_420, 0},
+    {"gray", TJSAMP_GRAY, 0},    {"440", TJSAMP_440, 0}, {"progressive420", TJSAMP_420, TJFLAG_PROGRESSIVE},
+};
+
+struct Size {
+    int resolution;
+    bool pal;
+};
+
+// Odd and even widths and heights, the smallest and the largest.
+const Size kSizes[] = {{0, false}, {1, false}, {2, false}, {4, false}, {0, true}, {4, true}};
+
+// Edges and fine detail, so that every stage of the decode shows in the result.
+std::vector<uint8_t> Busy(int width, int height) {
+    std::vector<uint8_t> pixels = Gradient(width, height);
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            if (((x / 3) ^ (row / 5)) & 1) pixels[row * RowBytes(width) + 3 * x + 2] = static_cast<uint8_t>(x * 7 + row);
+    return pixels;
+}
+
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& pixels, int width, int height, const Kind& kind) {
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(tj, pixels.data(), width, static_cast<int>(RowBytes(width)), height, TJPF_BGR,
+                                   &jpeg, &size, kind.subsampling, 85, TJFLAG_BOTTOMUP | kind.flags);
+    std::vector<uint8_t> out;
+    if (status == 0) out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    return out;
+}
+
+// The library's own decode of a JPEG, in the layout the decoder delivers.
+std::vector<uint8_t> Reference(const std::vector<uint8_t>& jpeg, int width, int height) {
+    std::vector<uint8_t> out(RowBytes(width) * height, 0);
+    tjhandle tj = tjInitDecompress();
+    EXPECT_EQ(tjDecompress2(tj, jpeg.data(), jpeg.size(), out.data(), width, static_cast<int>(RowBytes(width)),
+                            height, TJPF_BGR, TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING),
+              0)
+        << tjGetErrorStr2(tj);
+    tjDestroy(tj);
+    return out;
+}
+
+class JpegDecode : public DecoderFixture {
+protected:
+    static void SetUpTestSuite() { encoder_ = adv1_encoder_create(); }
+    static void TearDownTestSuite() { adv1_encoder_destroy(encoder_); }
+
+    std::vector<uint8_t> Wrap(const std::vector<uint8_t>& jpeg, const Size& s) {
+        std::vector<uint8_t> frame(jpeg.size() + 4096);
+        size_t written = 0;
+        EXPECT_EQ(adv1_wrap_jpeg(encoder_, jpeg.data(), jpeg.size(), s.resolution, s.pal, nullptr, frame.data(),
+                                 frame.size(), &written),
+                  DUD6_OK);
+        frame.resize(written);
+        return frame;
+    }
+    static void PictureSize(const Size& s, int* width, int* height) {
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(adv1_picture_size(s.resolution, s.pal, &w, &h), DUD6_OK);
+        *width = w;
+        *height = h;
+    }
+    bool OutputIs(const std::vector<uint8_t>& expected) const {
+        return std::memcmp(output_.data(), expected.data(), expected.size()) == 0;
+    }
+
+    static Adv1Encoder* encoder_;
+};
+Adv1Encoder* JpegDecode::encoder_ = nullptr;
+
+TEST_F(JpegDecode, EveryKindOfJpegComesOutAsTheLibraryDecodesIt) {
+    for (const Size& s : kSizes) {
+        int width = 0, height = 0;
+        PictureSize(s, &width, &height);
+        const std::vector<uint8_t> pixels = Busy(width, height);
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(width) + "x" + std::to_string(height));
+            const std::vector<uint8_t> jpeg = Compress(pixels, width, height, kind);
+            ASSERT_FALSE(jpeg.empty());
+            const std::vector<uint8_t> expected = Reference(jpeg, width, height);
+            output_.assign(output_.size(), kFill);
+            ASSERT_EQ(Decode(Wrap(jpeg, s)), DUD6_OK);
+            EXPECT_TRUE(OutputIs(expected));
+            EXPECT_EQ(out_.biWidth, width);
+            EXPECT_EQ(out_.biHeight, height);
+            for (size_t i = expected.size(); i < output_.size(); ++i) ASSERT_EQ(output_[i], kFill) << i;
+        }
+    }
+}
+
+// A server may send a broken JPEG with a good check: it fails as damaged, and the frames after it
+// decode as before.
+TEST_F(JpegDecode, DamagedJpegFailsAndTheNextFrameDecodes) {
+    const Size s{2, false};
+    int width = 0, height = 0;
+    PictureSize(s, &width, &height);
+    const std::vector<uint8_t> good = Compress(Busy(width, height), width, height, kKinds[1]);
+    const std::vector<uint8_t> expected = Reference(good, width, height);
+
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+    std::vector<uint8_t> noEnd(good.begin(), good.end() - 2);  // no end marker: the library only warns
+    std::vector<uint8_t> markerInScan = good;
+    markerInScan[good.size() / 2] = 0xFF;
+    markerInScan[good.size() / 2 + 1] = 0xD0;
+    const std::vector<uint8_t> otherSize = Compress(Busy(width, height - 1), width, height - 1, kKinds[1]);
+    const std::vector<uint8_t> notJpeg(500, 0x5A);
+    const std::vector<uint8_t> damaged[] = {truncated, noEnd, markerInScan, otherSize, notJpeg};
+
+    for (size_t i = 0; i < std::size(damaged); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Decode(Wrap(damaged[i], s)), DUD6_ERR_CORRUPT);
+        output_.assign(output_.size(), kFill);
+        ASSERT_EQ(Decode(Wrap(good, s)), DUD6_OK);
+        EXPECT_TRUE(OutputIs(expected));
+    }
+}
+
+TEST_F(JpegDecode, WarmDecodeAllocatesNothing) {
+    if (!quelix_support::AllocationsCounted()) GTEST_SKIP() << "allocations are not counted under the sanitizers";
+    for (const Size& s : {Size{4, false}, Size{0, true}}) {
+        for (const Kind& kind : {kKinds[1], kKinds[2], kKinds[3]}) {
+            SCOPED_TRACE(kind.name);
+            int width = 0, height = 0;
+            PictureSize(s, &width, &height);
+            const std::vector<uint8_t> frame = Wrap(Compress(Busy(width, height), width, height, kind), s);
+            ASSERT_EQ(Decode(frame), DUD6_OK);  // warms the decoder for this kind of picture
+            ASSERT_EQ(Decode(frame), DUD6_OK);
+            const long before = quelix_support::AllocationCount();
+            for (int i = 0; i < 5; ++i) ASSERT_EQ(Decode(frame), DUD6_OK);
+            EXPECT_EQ(quelix_support::AllocationCount() - before, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dud6test
