@@ -502,8 +502,15 @@ void CQuelixClient::SetVCFactor(int32_t nBegin, int32_t nEnd) {
 void CQuelixClient::OnSocketRead() {
     if (!m_bConnected || m_pStreamBuf == nullptr) return;
     static thread_local uint8_t buf[MAX_RECV_SIZE];  // one per thread: too large for every stack
-    const int n = recv(m_hSocket, reinterpret_cast<char*>(buf), MAX_RECV_SIZE, MSG_PEEK);
     const int32_t nFree = m_pStreamBuf->GetFree();
+    if (nFree > MAX_RECV_SIZE) {
+        // Whatever one receive brings fits the ring: nothing to look at before taking it.
+        const int m = recv(m_hSocket, reinterpret_cast<char*>(buf), MAX_RECV_SIZE, 0);
+        if (m <= 0) return;  // as a look that found nothing: FD_CLOSE tells of the end
+        TakeReceived(buf, m);
+        return;
+    }
+    const int n = recv(m_hSocket, reinterpret_cast<char*>(buf), MAX_RECV_SIZE, MSG_PEEK);
     int nTake = n;
     if (n >= nFree) {
         if (IsMsgReady()) {
@@ -525,6 +532,10 @@ void CQuelixClient::OnSocketRead() {
         LogSocketError(WSAGetLastError());
         return;
     }
+    TakeReceived(buf, m);
+}
+
+void CQuelixClient::TakeReceived(const uint8_t* buf, int m) {
     m_nBytes += m;
     if (m_pStreamBuf->Write(buf, m) < m) WriteLog("Buffer Overflow Condition 2");
     if (FrontNeverFits()) return;

@@ -169,6 +169,8 @@ private:
     // stays off until the owner has taken enough of them (ResumeReading).
     void HoldReading(int nWaiting);
     void ResumeReading();
+    // Received bytes into the ring; tells the owner when a whole response is there.
+    void TakeReceived(const uint8_t* buf, int m);
     // The response at the front announces more than the ring can ever hold.
     bool FrontNeverFits();
     void CloseSocket();

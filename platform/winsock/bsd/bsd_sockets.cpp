@@ -124,7 +124,9 @@ short WantedEvents(const Socket& s) {
     if (s.hwnd == nullptr || s.events == 0) return 0;
     if (s.connecting) return s.refusal_timer ? 0 : POLLOUT;
     const bool readable = s.kind == Kind::Datagram || s.connected;
-    if (readable && !s.closed && s.read_enabled && (s.events & (kFdRead | kFdClose))) return POLLIN;
+    // POLLRDHUP tells a peer's close apart from data without looking at the bytes.
+    if (readable && !s.closed && s.read_enabled && (s.events & (kFdRead | kFdClose)))
+        return s.kind == Kind::Stream ? POLLIN | POLLRDHUP : POLLIN;
     return 0;
 }
 
@@ -198,8 +200,9 @@ void OnReady(uintptr_t handle, unsigned generation, short revents) {
             s->read_enabled = true;
             if (s->events & kFdConnect) Post(handle, *s, kFdConnect, 0);
         }
-    } else if (revents & (POLLIN | POLLERR | POLLHUP)) {
-        if (s->kind == Kind::Datagram) {
+    } else if (revents & (POLLIN | POLLRDHUP | POLLERR | POLLHUP)) {
+        if (s->kind == Kind::Datagram || !(revents & (POLLRDHUP | POLLERR | POLLHUP))) {
+            // A datagram, or stream data with the connection still open.
             s->read_enabled = false;
             if (s->events & kFdRead) Post(handle, *s, kFdRead, 0);
         } else {
