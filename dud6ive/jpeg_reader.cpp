@@ -145,10 +145,10 @@ void* AllocLarge(j_common_ptr c, int pool, size_t bytes) {
 // 64-sample (or block) units, behind an array of row pointers.
 template <class Row, class Array>
 Array AllocRows(j_common_ptr c, size_t perRow, size_t unit, JDIMENSION rows) {
-    if (perRow == 0 || perRow > kMaxRequest || rows == 0) ERREXIT(c, JERR_WIDTH_OVERFLOW);
+    if (perRow == 0 || perRow > kMaxRequest) ERREXIT(c, JERR_WIDTH_OVERFLOW);
     constexpr size_t kItem = sizeof(std::remove_pointer_t<Row>);
     perRow = RoundUp(perRow, unit);
-    if (perRow * kItem > kMaxRequest / rows) ERREXIT(c, JERR_WIDTH_OVERFLOW);
+    if (rows != 0 && perRow * kItem > kMaxRequest / rows) ERREXIT(c, JERR_WIDTH_OVERFLOW);
     Array result = static_cast<Array>(Take(c, sizeof(Row) * rows));
     Row run = static_cast<Row>(Take(c, perRow * kItem * rows));
     for (JDIMENSION i = 0; i < rows; ++i) result[i] = run + perRow * i;
