@@ -408,6 +408,11 @@ public:
 
 TEST_F(ClientTest, SinkRouteGetsEverythingButResponsesReady) {
     RecordingSink sink;
+    // The client ends before the sink goes, however the test ends.
+    struct EndClient {
+        std::unique_ptr<CQuelixClient>& client;
+        ~EndClient() { client.reset(); }
+    } endClient{client_};
     client_->SetNotifySink(&sink);
     ASSERT_TRUE(client_->Connect("127.0.0.1", server_.Port()));
     ASSERT_TRUE(PumpUntil([&] { return !sink.events.empty() && sink.events.back() == "connected"; }));
@@ -425,7 +430,6 @@ TEST_F(ClientTest, SinkRouteGetsEverythingButResponsesReady) {
     EXPECT_TRUE(logs_.empty());
     EXPECT_TRUE(notices_.empty()) << "nothing reaches the owner window, WM_CLIENT_MSG_READY included";
     EXPECT_NE(std::find(sink.events.begin(), sink.events.end(), "closed"), sink.events.end());
-    client_.reset();  // before the sink goes
 }
 
 TEST_F(ClientTest, ThreadRouteCopiesLogTextsAndPostsToTheThread) {
