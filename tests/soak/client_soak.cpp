@@ -151,8 +151,9 @@ struct Simulator {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        // Free ports for both services: the plain and the sanitized soak run side by side.
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--port"), const_cast<char*>("0"),
-                        nullptr};
+                        const_cast<char*>("--audio-port"), const_cast<char*>("0"), nullptr};
         const int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);

@@ -429,7 +429,9 @@ int main(int argc, char** argv) {
                 o.seconds);
     std::fflush(stdout);
 
-    const int baselineAt = std::max(10, o.faults / 20);
+    // Each instance's first connection is one of the first faults: the baseline waits until every
+    // instance has started and made its buffers, else their start-up reads as growth.
+    const int baselineAt = std::min(std::max({10, o.faults / 20, 2 * o.instances}), o.faults / 2);
     Sample base{}, last{};
     bool haveBase = false;
     int survived = 0;
