@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "desktop/dialog.h"
-#include "desktop/headless/headless_desktop.h"
 #include "desktop/resources.h"
 #include "gdi/gdi.h"
-#include "interactive_desktop.h"
-#include "presenter.h"
+#include "desktop_page.h"
 #include "res/npquelix_resource.h"
 #include "res/quelix_resource.h"
 #include "snapshot.h"
@@ -39,7 +37,6 @@ extern const size_t kDialogCount;
 
 namespace {
 
-constexpr uint32_t kCaption = 0x0054A6;  // the caption bar of a drawn dialog
 constexpr uint32_t kText = 0x000000;
 
 // One module's dialogs, registered as its resources while the object lives.
@@ -141,59 +138,9 @@ TEST(DialogLayoutTest, EveryTemplatesTextsFitTheirControlsInTheDialogsFont) {
 
 // A dialog shown over a page in an SDL window of the dummy video driver; the frame
 // that shows it is kept, and Escape closes it.
-class DrawnDialogTest : public testing::Test {
+class DrawnDialogTest : public desktop_page::DesktopPageTest {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "DialogLayoutTestPage";
-        RegisterClassA(&wc);
-        page_ = CreateWindowExA(0, wc.lpszClassName, "", WS_VISIBLE, 0, 0, 480, 320, nullptr, nullptr, nullptr, nullptr);
-        host::PresenterOptions options;
-        options.mode = host::PresentMode::Window;
-        options.onShown = [this](const qplatform::Pixels& shown) {
-            if (++frames_ == 2000) PostQuitMessage(0);  // a dialog nobody closes must not hang the test
-            if (!shown_ && Find(shown, kCaption).left >= 0) {
-                frame_ = shown;
-                shown_ = true;
-                SDL_Event e{};
-                e.type = SDL_KEYDOWN;
-                e.key.keysym.sym = SDLK_ESCAPE;
-                SDL_PushEvent(&e);
-            }
-        };
-        presenter_ = host::Presenter::Create(page_, options);
-        ASSERT_TRUE(presenter_->HasDisplay()) << SDL_GetError();
-        desktop_ = std::make_unique<host::InteractiveDesktop>(page_, *presenter_, qplatform::GetHeadlessDesktop());
-        qplatform::SetDesktop(desktop_.get());
-    }
-    void TearDown() override {
-        qplatform::SetDesktop(nullptr);
-        desktop_.reset();
-        presenter_.reset();
-        DestroyWindow(page_);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    struct Box {
-        int left = -1, top = -1, right = -1, bottom = -1;
-    };
-    // The bounding box of the pixels of one colour.
-    static Box Find(const qplatform::Pixels& p, uint32_t color) {
-        Box b;
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                if ((p.At(x, y) & 0xFFFFFF) == color) {
-                    if (b.left < 0 || x < b.left) b.left = x;
-                    if (b.top < 0) b.top = y;
-                    b.right = std::max(b.right, x);
-                    b.bottom = y;
-                }
-        return b;
-    }
+    DrawnDialogTest() : DesktopPageTest("DialogLayoutTestPage", DefWindowProcA) {}
 
     // Reads the label's place once the dialog is made; a button ends it.
     static INT_PTR Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
@@ -213,6 +160,13 @@ protected:
     // the place of the control whose text is `label`, in the dialog's client area.
     qplatform::Pixels Show(UINT id, const std::string& label, RECT* labelInDialog) {
         shown_ = false;
+        OnFrames([this](const qplatform::Pixels& shown) {
+            if (desktop_page::Find(shown, desktop_page::kCaption).Empty()) return false;
+            frame_ = shown;
+            shown_ = true;
+            desktop_page::PushKey(SDLK_ESCAPE);
+            return true;
+        });
         labelRect_ = {};
         wanted_ = &label;
         EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(id), page_, Proc, 0), IDCANCEL);
@@ -220,10 +174,6 @@ protected:
         return frame_;
     }
 
-    HWND page_ = nullptr;
-    std::unique_ptr<host::Presenter> presenter_;
-    std::unique_ptr<host::InteractiveDesktop> desktop_;
-    int frames_ = 0;
     bool shown_ = false;
     qplatform::Pixels frame_;
     static inline RECT labelRect_{};
@@ -308,7 +258,7 @@ TEST_F(DrawnDialogTest, APinDialogsLabelIsPaintedWholeInsideItsControl) {
         EXPECT_LT(inkRight, width) << "the text ends past its control";
 
         // The dialog's client area starts below the caption bar, one pixel in from the frame.
-        const Box caption = Find(frame, kCaption);
+        const desktop_page::Box caption = desktop_page::Find(frame, desktop_page::kCaption);
         const int left = caption.left + r.left, top = caption.bottom + 1 + r.top;
         ASSERT_LE(left + width, frame.width);
         ASSERT_LE(top + height, frame.height);

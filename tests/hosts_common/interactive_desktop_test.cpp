@@ -12,18 +12,18 @@
 #include <string>
 #include <thread>
 
-#include "desktop/desktop.h"
 #include "desktop/dialog.h"
 #include "desktop/file_dialog.h"
-#include "desktop/headless/headless_desktop.h"
 #include "desktop/menu.h"
 #include "desktop/resources.h"
-#include "gdi/gdi.h"
-#include "interactive_desktop.h"
-#include "presenter.h"
-#include "win/system.h"
+#include "desktop_page.h"
 
 namespace {
+
+using desktop_page::Box;
+using desktop_page::Find;
+using desktop_page::kCaption;
+using desktop_page::PushKey;
 
 constexpr UINT kPinDialog = 300;
 constexpr int kPinEdit = 301;
@@ -46,7 +46,6 @@ const qplatform::ResourceSet kResources = [] {
 const qplatform::ResourceRegistration kRegistration(&kResources);
 
 constexpr uint32_t kPage = 0x204060;       // the page's own picture
-constexpr uint32_t kCaption = 0x0054A6;    // a box's caption bar
 constexpr uint32_t kFace = 0xF0F0F0;       // menus and dialogs
 constexpr uint32_t kButtonFace = 0xE1E1E1;
 constexpr uint32_t kHighlight = 0x0078D7;  // the menu item under the mouse
@@ -67,25 +66,6 @@ LRESULT PageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
-struct Box {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    bool Empty() const { return right < left; }
-};
-
-// The bounding box of the pixels of one colour, from row `from` down.
-Box Find(const qplatform::Pixels& p, uint32_t color, int from = 0) {
-    Box b{p.width, p.height, -1, -1};
-    for (int y = from; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if ((p.At(x, y) & 0xFFFFFF) == color) {
-                b.left = std::min(b.left, x);
-                b.top = std::min(b.top, y);
-                b.right = std::max(b.right, x);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
-
 // The white edit field, below the caption bar and its white text.
 Box Field(const qplatform::Pixels& p) {
     Box caption = Find(p, kCaption);
@@ -97,13 +77,6 @@ std::vector<uint32_t> Cut(const qplatform::Pixels& p, const Box& b) {
     for (int y = b.top; y <= b.bottom; ++y)
         for (int x = b.left; x <= b.right; ++x) out.push_back(p.At(x, y));
     return out;
-}
-
-void PushKey(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
 }
 
 void PushText(const char* text) {
@@ -133,50 +106,9 @@ void PushClick(int x, int y) {
     PushMouse(SDL_MOUSEBUTTONUP, x, y);
 }
 
-class InteractiveDesktopTest : public testing::Test {
+class InteractiveDesktopTest : public desktop_page::DesktopPageTest {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = PageProc;
-        wc.lpszClassName = "InteractiveDesktopTestPage";
-        RegisterClassA(&wc);
-        page_ = CreateWindowExA(0, wc.lpszClassName, "", WS_VISIBLE, 0, 0, 480, 320, nullptr, nullptr, nullptr, nullptr);
-        UpdateWindow(page_);
-        host::PresenterOptions options;
-        options.mode = host::PresentMode::Window;
-        options.onShown = [this](const qplatform::Pixels& shown) {
-            // A box that nobody answers must not hang the test.
-            if (++frames_ == 2000) PostQuitMessage(0);
-            if (onFrame_) {
-                auto f = onFrame_;
-                if (f(shown)) onFrame_ = nullptr;
-            }
-        };
-        presenter_ = host::Presenter::Create(page_, options);
-        ASSERT_TRUE(presenter_->HasDisplay()) << SDL_GetError();
-        desktop_ = std::make_unique<host::InteractiveDesktop>(page_, *presenter_, qplatform::GetHeadlessDesktop());
-        qplatform::SetDesktop(desktop_.get());
-    }
-
-    void TearDown() override {
-        qplatform::SetDesktop(nullptr);
-        desktop_.reset();
-        presenter_.reset();
-        DestroyWindow(page_);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    // Runs `step` on every frame shown until it answers true.
-    void OnFrames(std::function<bool(const qplatform::Pixels&)> step) { onFrame_ = std::move(step); }
-
-    HWND page_ = nullptr;
-    std::unique_ptr<host::Presenter> presenter_;
-    std::unique_ptr<host::InteractiveDesktop> desktop_;
-    std::function<bool(const qplatform::Pixels&)> onFrame_;
-    int frames_ = 0;
+    InteractiveDesktopTest() : DesktopPageTest("InteractiveDesktopTestPage", PageProc) {}
 };
 
 TEST_F(InteractiveDesktopTest, MessageBoxesAnswerEnterEscapeAndAClickOnTheirButtons) {
