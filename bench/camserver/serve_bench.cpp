@@ -5,10 +5,7 @@
 // every picture drawn and compressed for the first time (one fresh start per repetition); warm:
 // after that cycle, every picture compressed already. At 30 frames a second the first minute
 // serves one cold cycle and four warm ones.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +16,7 @@
 
 #include "camserver.h"
 #include "dud6ive.h"
+#include "loopback_connection.h"
 #include "quelixnet/quelixmsg.h"
 #include "interleaved.h"
 
@@ -33,31 +31,8 @@ double CpuSeconds(clockid_t clock) {
 // The frames of one cycle of the moving pattern at 720 x 486 (the bar's 22-pixel steps over 720).
 constexpr int kCycle = 360;
 
-struct Client {
-    int fd = -1;
-    explicit Client(uint16_t port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    ~Client() {
-        if (fd >= 0) close(fd);
-    }
-    bool ReadAll(uint8_t* p, size_t n) {
-        while (n > 0) {
-            ssize_t got = recv(fd, p, n, 0);
-            if (got <= 0) return false;
-            p += got;
-            n -= (size_t)got;
-        }
-        return true;
-    }
+struct Client : LoopbackConnection {
+    explicit Client(uint16_t port) : LoopbackConnection(port, false) {}
     // One frame at resolution code 4; its body (VitcInfo and payload) into body.
     bool Frame(std::vector<uint8_t>& body) {
         ReqMsg msg;

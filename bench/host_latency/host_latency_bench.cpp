@@ -37,6 +37,7 @@
 
 #include "camserver.h"
 #include "dud6ive.h"
+#include "loopback_connection.h"
 #include "quelixnet/quelixmsg.h"
 
 namespace {
@@ -209,39 +210,10 @@ Run HostRun(const Setup& s, const Case& c, camserver::CamServer& server) {
     return Figures(requests, paints, cpu, requests.front() + (uint64_t)(s.skip * 1e9));
 }
 
-struct Connection {
-    int fd = -1;
-    explicit Connection(uint16_t port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    ~Connection() {
-        if (fd >= 0) close(fd);
-    }
-    bool ReadAll(uint8_t* p, size_t n) {
-        while (n > 0) {
-            const ssize_t got = recv(fd, p, n, 0);
-            if (got <= 0) return false;
-            p += got;
-            n -= (size_t)got;
-        }
-        return true;
-    }
-};
-
 // The bare paced loop: request, read, decode, note the time, on the host's period.
 Run BareRun(const Setup& s, const Case& c, uint16_t port) {
     Run r;
-    Connection conn(port);
+    LoopbackConnection conn(port, true);
     if (conn.fd < 0) {
         r.why = "cannot connect to the simulator";
         return r;
