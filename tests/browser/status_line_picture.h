@@ -8,34 +8,23 @@
 #include <string>
 
 #include "gdi/gdi.h"
+#include "memory_canvas.h"
 
 namespace status_line {
 
 constexpr int kHeight = 20;
 
 inline qplatform::Pixels Expected(const std::string& text, int width) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, kHeight);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    RECT all{0, 0, width, kHeight};
-    HBRUSH gray = CreateSolidBrush(RGB(224, 224, 224));
-    FillRect(dc, &all, gray);
-    DeleteObject(gray);
+    MemoryCanvas canvas(width, kHeight);
+    canvas.Fill(RGB(224, 224, 224));
     HFONT font = CreateFontA(14, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    TextOutA(dc, 4, 3, text.c_str(), int(text.size()));
-    SelectObject(dc, oldFont);
+    HGDIOBJ oldFont = SelectObject(canvas.dc, font);
+    SetBkMode(canvas.dc, TRANSPARENT);
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    TextOutA(canvas.dc, 4, 3, text.c_str(), int(text.size()));
+    SelectObject(canvas.dc, oldFont);
     DeleteObject(font);
-    SelectObject(dc, oldBitmap);
-    qplatform::Pixels pixels;
-    qplatform::ReadBitmapPixels(bitmap, &pixels);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return canvas.Read();
 }
 
 // Whether the page's bottom rows show exactly the status line with `text`: every pixel

@@ -16,6 +16,7 @@
 #include "desktop/resources.h"
 #include "gdi/gdi.h"
 #include "desktop_page.h"
+#include "memory_canvas.h"
 #include "res/npquelix_resource.h"
 #include "res/quelix_resource.h"
 #include "snapshot.h"
@@ -186,23 +187,14 @@ qplatform::Pixels DrawnApart(const qplatform::DialogResource& d, const std::stri
     HFONT font = CreateFontA(-(int)((d.pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                              d.fontFace);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    HBRUSH face = CreateSolidBrush(RGB(0xF0, 0xF0, 0xF0));
-    RECT all{0, 0, width, height};
-    FillRect(dc, &all, face);
-    DeleteObject(face);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    TextOutA(dc, 0, 0, text.data(), (int)text.size());
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    qplatform::Pixels out;
-    qplatform::ReadBitmapPixels(bitmap, &out);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    MemoryCanvas canvas(width, height);
+    HGDIOBJ oldFont = SelectObject(canvas.dc, font);
+    canvas.Fill(RGB(0xF0, 0xF0, 0xF0));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    SetTextColor(canvas.dc, RGB(0, 0, 0));
+    TextOutA(canvas.dc, 0, 0, text.data(), (int)text.size());
+    SelectObject(canvas.dc, oldFont);
+    qplatform::Pixels out = canvas.Read();
     DeleteObject(font);
     return out;
 }

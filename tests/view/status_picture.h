@@ -7,24 +7,16 @@
 #include <cstring>
 
 #include "gdi/gdi.h"
+#include "memory_canvas.h"
 
 namespace status_picture {
 
 inline qplatform::Pixels Expected(const char* text, int w, int h) {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);  // black at first
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
-    TextOutA(dc, 2, 2, text, (int)std::strlen(text));
-    SelectObject(dc, old);
-    qplatform::Pixels pixels;
-    qplatform::ReadBitmapPixels(bitmap, &pixels);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    MemoryCanvas canvas(w, h);
+    SetBkMode(canvas.dc, TRANSPARENT);
+    SetTextColor(canvas.dc, RGB(255, 255, 255));
+    TextOutA(canvas.dc, 2, 2, text, (int)std::strlen(text));
+    return canvas.Read();
 }
 
 // Whether the w x h top-left area of got shows exactly the text on black: every pixel

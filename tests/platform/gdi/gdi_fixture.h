@@ -1,4 +1,4 @@
-// Helpers for drawing tests: a memory DC with a bitmap, and 24-bit bottom-up pictures.
+// Helpers for drawing tests: a memory DC with a bitmap (tests/support), and 24-bit bottom-up pictures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,39 +7,11 @@
 #include <vector>
 
 #include "gdi/gdi.h"
+#include "memory_canvas.h"
 
 namespace gditest {
 
-// A memory DC holding a fresh bitmap of the given size.
-class MemoryCanvas {
-public:
-    MemoryCanvas(int w, int h) : width(w), height(h) {
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateCompatibleBitmap(dc, w, h);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~MemoryCanvas() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    qplatform::Pixels Read() const {
-        qplatform::Pixels p;
-        EXPECT_TRUE(qplatform::ReadBitmapPixels(bitmap, &p));
-        return p;
-    }
-    void Fill(COLORREF c) {
-        HBRUSH b = CreateSolidBrush(c);
-        RECT r{0, 0, width, height};
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-    }
-
-    int width, height;
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-};
+using ::MemoryCanvas;  // tests/support
 
 // A 24-bit bottom-up picture with rows padded to 4 bytes; padding bytes hold 0xEE
 // so that reading them shows up as a wrong colour.
