@@ -86,6 +86,12 @@ RECT RectIn(HWND dialog, HWND control) {
     return RECT{tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
 }
 
+// The font a template names, made here as the system makes it: its point size on a 96-dpi screen.
+HFONT TemplatesFont(const qplatform::DialogResource& d) {
+    return CreateFontA(-(int)((d.pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, d.fontFace);
+}
+
 SIZE Extent(HFONT font, const std::string& text) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
@@ -184,9 +190,7 @@ protected:
 // The label's text drawn apart in the template's font, black on the dialog's face, into
 // a bitmap twice the control's width: what a label of that font shows, and where.
 qplatform::Pixels DrawnApart(const qplatform::DialogResource& d, const std::string& text, int width, int height) {
-    HFONT font = CreateFontA(-(int)((d.pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             d.fontFace);
+    HFONT font = TemplatesFont(d);
     MemoryCanvas canvas(width, height);
     HGDIOBJ oldFont = SelectObject(canvas.dc, font);
     canvas.Fill(RGB(0xF0, 0xF0, 0xF0));
@@ -233,9 +237,7 @@ TEST_F(DrawnDialogTest, APinDialogsLabelIsPaintedWholeInsideItsControl) {
         // there, past where the text without it ends.
         const qplatform::Pixels apart = DrawnApart(*d, label, 2 * width, height);
         const std::string head = label.substr(0, label.size() - strlen(c.last));
-        HFONT font = CreateFontA(-(int)((d->pointSize * 96 + 36) / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, d->fontFace);
+        HFONT font = TemplatesFont(*d);
         const int headEnd = Extent(font, head).cx;
         DeleteObject(font);
         int inkRight = -1;
