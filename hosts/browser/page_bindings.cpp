@@ -109,6 +109,14 @@ void Define(duk_context* ctx, duk_idx_t obj, const char* key) {
                      DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
 }
 
+// Defines table[key] = the value on top (kept there), table one of the host's stashed objects.
+void DefineIn(duk_context* ctx, const char* table, const char* key) {
+    PushStashed(ctx, table);
+    duk_dup(ctx, -2);
+    Define(ctx, -2, key);
+    duk_pop(ctx);
+}
+
 }  // namespace
 
 void Browser::BindDocument() {
@@ -165,22 +173,9 @@ duk_ret_t Browser::DefineElement(duk_context* ctx, void* embedIndex) {
             Define(ctx, -2, method.c_str());
         }
     // embeds[i], document.NAME and the id table share the one object.
-    PushStashed(ctx, kEmbeds);
-    duk_dup(ctx, -2);
-    Define(ctx, -2, std::to_string(i).c_str());
-    duk_pop(ctx);
-    if (const std::string* id = e.element.Find("id")) {
-        PushStashed(ctx, kIds);
-        duk_dup(ctx, -2);
-        Define(ctx, -2, id->c_str());
-        duk_pop(ctx);
-    }
-    if (!e.name.empty()) {
-        PushStashed(ctx, kDocument);
-        duk_dup(ctx, -2);
-        Define(ctx, -2, e.name.c_str());
-        duk_pop(ctx);
-    }
+    DefineIn(ctx, kEmbeds, std::to_string(i).c_str());
+    if (const std::string* id = e.element.Find("id")) DefineIn(ctx, kIds, id->c_str());
+    if (!e.name.empty()) DefineIn(ctx, kDocument, e.name.c_str());
     return 1;
 }
 
