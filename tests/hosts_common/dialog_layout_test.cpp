@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -140,6 +141,64 @@ TEST(DialogLayoutTest, EveryTemplatesTextsFitTheirControlsInTheDialogsFont) {
             DestroyWindow(dlg);
         }
     }
+    DestroyWindow(owner);
+}
+
+// The base units of a template's font, measured here: the average width of the 52 Latin
+// letters, rounded to a whole pixel, and the height of a line.
+SIZE BaseUnitsOf(const qplatform::DialogResource& d) {
+    HFONT font = TemplatesFont(d);
+    const SIZE letters = Extent(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    DeleteObject(font);
+    return SIZE{(letters.cx * 2 + 52) / 104, letters.cy};
+}
+
+// Every template in pixels: its size and each control's place and size are its dialog
+// units times its own font's base units, a quarter across and an eighth down, rounded to
+// the nearest pixel (halves up).
+TEST(DialogLayoutTest, EveryTemplatesPixelsAreItsUnitsTimesItsFontsBaseUnitsRounded) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "DialogUnitsTestOwner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    int rounded = 0;  // values where rounding down would have given one pixel less
+    for (const Module& m : kModules) {
+        ModuleDialogs registered(m.dialogs, m.count);
+        for (size_t i = 0; i < m.count; ++i) {
+            const qplatform::DialogResource& d = m.dialogs[i];
+            SCOPED_TRACE(std::string(m.name) + " dialog " + std::to_string(d.id));
+            ASSERT_TRUE(d.style & DS_SETFONT);
+            const SIZE base = BaseUnitsOf(d);
+            ASSERT_GT(base.cx, 0);
+            // A quarter and an eighth of a base unit, to the nearest pixel.
+            auto across = [&](int v) {
+                const double exact = v * base.cx / 4.0;
+                const int pixels = (int)std::floor(exact + 0.5);
+                rounded += pixels > (int)std::floor(exact);
+                return pixels;
+            };
+            auto down = [&](int v) { return (int)std::floor(v * base.cy / 8.0 + 0.5); };
+            HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(d.id), owner, nullptr, 0);
+            ASSERT_NE(dlg, nullptr);
+            RECT client{};
+            GetClientRect(dlg, &client);
+            EXPECT_EQ(client.right, across(d.cx));
+            EXPECT_EQ(client.bottom, down(d.cy));
+            std::vector<HWND> controls = qplatform::DialogControls(dlg);
+            ASSERT_EQ(controls.size(), d.count);
+            for (size_t k = 0; k < d.count; ++k) {
+                const qplatform::DialogItemResource& item = d.items[k];
+                const RECT r = RectIn(dlg, controls[k]);
+                EXPECT_EQ(r.left, across(item.x)) << item.text;
+                EXPECT_EQ(r.top, down(item.y)) << item.text;
+                EXPECT_EQ(r.right - r.left, across(item.cx)) << item.text;
+                EXPECT_EQ(r.bottom - r.top, down(item.cy)) << item.text;
+            }
+            DestroyWindow(dlg);
+        }
+    }
+    EXPECT_GT(rounded, 0) << "no value tells rounding from cutting";
     DestroyWindow(owner);
 }
 
