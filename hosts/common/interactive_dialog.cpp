@@ -17,7 +17,7 @@ public:
 
     void Draw(HDC dc) override {
         RECT outer = Outer();
-        DrawFrame(dc, outer, TextOf(dialog_));
+        DrawFrame(dc, outer, TextOf(dialog_), HasCloseBox());
         const HWND focus = GetFocus();
         const int defaultId = LOWORD(SendMessageA(dialog_, DM_GETDEFID, 0, 0));
         const bool buttonFocused = focus && KindOf(focus) == Control::Button;
@@ -53,6 +53,10 @@ public:
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN: {
             if (!Inside(Outer(), in.point)) return modal_;
+            if (in.message == WM_LBUTTONDOWN && HasCloseBox() && Inside(CloseBox(Outer()), in.point)) {
+                SendMessageA(dialog_, WM_CLOSE, 0, 0);  // answers as Cancel
+                return true;
+            }
             HWND hit = nullptr;
             for (HWND c : qplatform::DialogControls(dialog_))
                 if ((GetWindowLongPtrA(c, GWL_STYLE) & WS_VISIBLE) && Inside(ControlRect(c), in.point)) hit = c;
@@ -94,6 +98,12 @@ public:
     bool Visible() const override { return IsWindow(dialog_) && IsWindowVisible(dialog_); }
 
 private:
+    // A caption with a system menu has its close box.
+    bool HasCloseBox() const {
+        const LONG_PTR style = GetWindowLongPtrA(dialog_, GWL_STYLE);
+        return (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU);
+    }
+
     bool HasFocus() const {
         HWND f = GetFocus();
         return f && (f == dialog_ || IsChild(dialog_, f));

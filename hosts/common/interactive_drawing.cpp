@@ -56,14 +56,31 @@ RECT Centered(SIZE picture, int width, int height) {
     return RECT{x, y, x + width, y + height};
 }
 
-// A window's frame: face, border and caption bar; returns the client area.
-RECT DrawFrame(HDC dc, const RECT& outer, const std::string& caption) {
+RECT CloseBox(const RECT& outer) {
+    const int size = kCaptionHeight - 6, right = outer.right - 1 - 3, top = outer.top + 1 + 3;
+    return RECT{right - size, top, right, top + size};
+}
+
+// A window's frame: face, border and caption bar, with the caption's close box when
+// asked; returns the client area.
+RECT DrawFrame(HDC dc, const RECT& outer, const std::string& caption, bool closeBox) {
     Fill(dc, outer, kFace);
     Border(dc, outer, kBorder);
     RECT bar{outer.left + 1, outer.top + 1, outer.right - 1, outer.top + 1 + kCaptionHeight};
     Fill(dc, bar, kCaption);
     SIZE s = Measure(dc, caption);
     Text(dc, bar.left + 6, bar.top + (kCaptionHeight - s.cy) / 2, caption, kCaptionText);
+    if (closeBox) {
+        // Over the end of a caption too long for the bar.
+        const RECT box = CloseBox(outer);
+        Fill(dc, RECT{box.left - 3, bar.top, bar.right, bar.bottom}, kCaption);
+        // A cross, two pixels thick, in the middle of the box.
+        const int l = box.left + 4, t = box.top + 4, n = box.right - box.left - 8;
+        for (int d = 0; d < 2; ++d) {
+            Line(dc, POINT{l + d, t}, POINT{l + d + n, t + n}, kCaptionText);
+            Line(dc, POINT{l + n - d, t}, POINT{l - d, t + n}, kCaptionText);
+        }
+    }
     return RECT{outer.left + 1, bar.bottom, outer.right - 1, outer.bottom - 1};
 }
 

@@ -40,8 +40,11 @@ SIZE Measure(HDC dc, const std::string& text);
 void TextIn(HDC dc, const RECT& r, const std::string& text, COLORREF color);
 // A box of `width` x `height` in the middle of the picture, kept inside it where it fits.
 RECT Centered(SIZE picture, int width, int height);
-// A window's frame: face, border and caption bar; returns the client area.
-RECT DrawFrame(HDC dc, const RECT& outer, const std::string& caption);
+// A window's frame: face, border and caption bar, with the caption's close box when
+// asked; returns the client area.
+RECT DrawFrame(HDC dc, const RECT& outer, const std::string& caption, bool closeBox = false);
+// Where a frame's close box is.
+RECT CloseBox(const RECT& outer);
 void DrawButton(HDC dc, const RECT& r, const std::string& text, bool isDefault, bool focused, bool enabled = true);
 // An edit field showing the end of its text when it is longer than the field.
 void DrawField(HDC dc, const RECT& r, const std::string& text, bool focused, bool enabled = true);

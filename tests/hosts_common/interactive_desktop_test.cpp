@@ -33,14 +33,17 @@ const qplatform::DialogItemResource kPinItems[] = {
     {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 100, 36, 50, 14},
     {"Static", "Enter your PIN number :", IDC_STATIC, SS_LEFT | WS_VISIBLE, 0, 10, 14, 82, 8},
 };
+constexpr UINT kPinDialogWithMenu = 302;  // the same with a system menu
 const qplatform::DialogResource kDialogs[] = {
     {kPinDialog, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 0, 187, 66, "Image Encryption Mode",
      "System", 8, kPinItems, sizeof kPinItems / sizeof kPinItems[0]},
+    {kPinDialogWithMenu, DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 0, 187, 66,
+     "Image Encryption Mode", "System", 8, kPinItems, sizeof kPinItems / sizeof kPinItems[0]},
 };
 const qplatform::ResourceSet kResources = [] {
     qplatform::ResourceSet s;
     s.dialogs = kDialogs;
-    s.dialogCount = 1;
+    s.dialogCount = sizeof kDialogs / sizeof kDialogs[0];
     return s;
 }();
 const qplatform::ResourceRegistration kRegistration(&kResources);
@@ -251,6 +254,7 @@ TEST_F(MenuTest, KeysChooseInSubmenusEscapeAndAClickBesideDismiss) {
 
 struct PinResult {
     std::string pin;
+    bool answered = false;  // by a button's command, not dismissed by the host
 };
 
 INT_PTR PinProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -264,6 +268,7 @@ INT_PTR PinProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         char text[32] = {};
         GetDlgItemTextA(dlg, kPinEdit, text, sizeof text);
         result->pin = text;
+        result->answered = true;
         EndDialog(dlg, LOWORD(wp));
         return TRUE;
     }
@@ -313,6 +318,56 @@ TEST_F(InteractiveDesktopTest, APinDialogIsTypedIntoWithoutShowingThePin) {
     EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(kPinDialog), page_, PinProc,
                               reinterpret_cast<LPARAM>(&escaped)),
               IDCANCEL);
+}
+
+// The right end of the caption bar, a bar's height wide: the close box, when there is one,
+// is a white cross there, the same mirrored left to right; a click on it answers as Cancel.
+TEST_F(InteractiveDesktopTest, ADialogWithASystemMenuHasACloseBoxThatCancels) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    const struct Case {
+        UINT dialog;
+        bool closeBox;
+    } cases[] = {{kPinDialogWithMenu, true}, {kPinDialog, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        int step = 0, white = 0;
+        bool mirrored = true;
+        OnFrames([&](const qplatform::Pixels& p) {
+            if (step++ == 0) {
+                const Box bar = Find(p, kCaption);
+                if (bar.Empty()) return --step, false;
+                const int height = bar.bottom - bar.top + 1;
+                const Box end{bar.right - height + 1, bar.top, bar.right, bar.bottom};
+                Box ink{p.width, p.height, -1, -1};
+                for (int y = end.top; y <= end.bottom; ++y)
+                    for (int x = end.left; x <= end.right; ++x)
+                        if ((p.At(x, y) & 0xFFFFFF) == kWhite) {
+                            ++white;
+                            ink = Box{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
+                                      std::max(ink.bottom, y)};
+                        }
+                for (int y = ink.top; y <= ink.bottom; ++y)
+                    for (int x = ink.left; x <= ink.right; ++x)
+                        mirrored &= ((p.At(x, y) & 0xFFFFFF) == kWhite) ==
+                                    ((p.At(ink.left + ink.right - x, y) & 0xFFFFFF) == kWhite);
+                PushClick((end.left + end.right) / 2, (end.top + end.bottom) / 2);
+                return false;
+            }
+            if (!c.closeBox) PushKey(SDLK_RETURN);  // still open: Enter is OK
+            return true;
+        });
+        PinResult result;
+        EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(c.dialog), page_, PinProc,
+                                  reinterpret_cast<LPARAM>(&result)),
+                  c.closeBox ? IDCANCEL : IDOK);
+        EXPECT_TRUE(result.answered);
+        if (c.closeBox) {
+            EXPECT_GT(white, 12);
+            EXPECT_TRUE(mirrored);
+        } else {
+            EXPECT_EQ(white, 0);
+        }
+    }
 }
 
 TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheChosenTypesExtension) {
