@@ -60,6 +60,24 @@ void InteractiveDesktop::Draw(HDC dc, int, int) {
     SelectObject(dc, old);
 }
 
+std::vector<RECT> InteractiveDesktop::Popups() {
+    popups_.clear();
+    std::vector<RECT> rects;
+    for (Layer* layer : modal_) {
+        std::vector<RECT> own = layer->Popups();
+        for (size_t i = 0; i < own.size(); ++i) popups_.emplace_back(layer, i);
+        rects.insert(rects.end(), own.begin(), own.end());
+    }
+    return rects;
+}
+
+void InteractiveDesktop::DrawPopup(size_t index, HDC dc) {
+    if (index >= popups_.size()) return;
+    HGDIOBJ old = SelectObject(dc, font_);
+    popups_[index].first->DrawPopup(popups_[index].second, dc);
+    SelectObject(dc, old);
+}
+
 bool InteractiveDesktop::Input(const OverlayInput& input) {
     if (!modal_.empty()) {
         // Once answered, a layer takes nothing more; what follows in the same update is dropped.

@@ -33,6 +33,8 @@ public:
     bool Showing() const override;
     void Draw(HDC dc, int width, int height) override;
     bool Input(const OverlayInput& input) override;
+    std::vector<RECT> Popups() override;
+    void DrawPopup(size_t index, HDC dc) override;
 
     // One open box, menu or dialog.
     class Layer;
@@ -53,6 +55,8 @@ private:
     HFONT font_;
     std::vector<Layer*> modal_;                   // bottom first
     std::vector<std::shared_ptr<Layer>> modeless_;  // shown dialogs that run no loop of their own
+    // Whose each popup of the last Popups() is, and its number there.
+    std::vector<std::pair<Layer*, size_t>> popups_;
 };
 
 }  // namespace host

@@ -68,12 +68,26 @@ public:
     // The host is going away: answer as a dismissal would.
     virtual void Dismiss() = 0;
     virtual bool Visible() const { return true; }
+    // What it draws in windows of its own, in the picture's coordinates (Overlay::Popups).
+    virtual std::vector<RECT> Popups() const { return {}; }
+    // Draws popup `index` of the last Popups() into `dc`, which holds it at (0, 0).
+    virtual void DrawPopup(size_t index, HDC dc) {
+        (void)index;
+        (void)dc;
+    }
 
 protected:
     SIZE Picture() const {
         RECT r{};
         GetClientRect(desktop_.top_, &r);
         return SIZE{r.right, r.bottom};
+    }
+    // Where popups may go, in the picture's coordinates; the picture itself at least.
+    RECT PopupArea() const {
+        RECT area = desktop_.presenter_.PopupArea();
+        RECT picture{0, 0, Picture().cx, Picture().cy};
+        UnionRect(&area, &area, &picture);
+        return area;
     }
     HDC Measuring() const { return desktop_.measure_; }
 

@@ -1,4 +1,6 @@
-// The drawn popup menu, with its submenus opening beside it.
+// The drawn popup menu, with its submenus opening beside it. A menu goes where it fits
+// on the screen: over the page when the window has room for it, otherwise in a popup
+// window of the presenter beside the page's; one taller than that room scrolls.
 #include "interactive_drawing.h"
 
 #include "desktop/menu.h"
@@ -12,6 +14,7 @@ using namespace drawn;
 constexpr int kSeparatorHeight = 9;
 constexpr int kMarkWidth = 22;   // room for a check mark left of an item's text
 constexpr int kArrowWidth = 22;  // room for a popup's arrow right of it
+constexpr int kScrollHeight = 12;  // the strips with the arrows of a menu that scrolls
 
 class MenuLayer : public InteractiveDesktop::Layer {
 public:
@@ -20,39 +23,28 @@ public:
     UINT Chosen() const { return chosen_; }
 
     void Draw(HDC dc) override {
+        for (const Level& level : levels_)
+            if (!level.popup) DrawLevel(dc, level);
+    }
+
+    std::vector<RECT> Popups() const override {
+        std::vector<RECT> rects;
+        for (const Level& level : levels_)
+            if (level.popup) rects.push_back(level.rect);
+        return rects;
+    }
+
+    void DrawPopup(size_t index, HDC dc) override {
         for (const Level& level : levels_) {
-            Fill(dc, level.rect, kFace);
-            Border(dc, level.rect, kBorder);
-            for (size_t i = 0; i < level.items.size(); ++i) {
-                const Item& item = level.items[i];
-                const RECT& r = level.rows[i];
-                if (item.separator) {
-                    int y = (r.top + r.bottom) / 2;
-                    Line(dc, POINT{r.left + 4, y}, POINT{r.right - 4, y}, kBorder);
-                    continue;
-                }
-                const bool lit = (int)i == level.highlight;
-                const bool gray = item.state & (MF_GRAYED | MF_DISABLED);
-                if (lit) Fill(dc, r, kHighlight);
-                COLORREF color = gray ? kGrayText : lit ? kHighlightText : kText;
-                SIZE s = Measure(dc, item.text);
-                int ty = r.top + (r.bottom - r.top - s.cy) / 2;
-                Text(dc, r.left + kMarkWidth, ty, item.text, color);
-                if (!item.accel.empty())
-                    Text(dc, r.right - kArrowWidth - Measure(dc, item.accel).cx, ty, item.accel, color);
-                if (item.state & MF_CHECKED) {
-                    // A tick, two pixels thick.
-                    int cx = r.left + 6, cy = (r.top + r.bottom) / 2;
-                    for (int t = 0; t < 2; ++t) {
-                        Line(dc, POINT{cx, cy + t}, POINT{cx + 3, cy + 3 + t}, color);
-                        Line(dc, POINT{cx + 3, cy + 3 + t}, POINT{cx + 10, cy - 4 + t}, color);
-                    }
-                }
-                if (item.popup) {
-                    int ax = r.right - 12, ay = (r.top + r.bottom) / 2;
-                    for (int d = 0; d < 4; ++d) Line(dc, POINT{ax + d, ay - 3 + d}, POINT{ax + d, ay + 4 - d}, color);
-                }
-            }
+            if (!level.popup || index-- > 0) continue;
+            // Drawn as over the page, moved to the popup's own top-left.
+            Level moved = level;
+            const int dx = -level.rect.left, dy = -level.rect.top;
+            OffsetRect(&moved.rect, dx, dy);
+            for (RECT& r : moved.rows)
+                if (!IsRectEmpty(&r)) OffsetRect(&r, dx, dy);
+            DrawLevel(dc, moved);
+            return;
         }
     }
 
@@ -74,6 +66,57 @@ public:
     }
 
 private:
+    struct Item;
+    struct Level;
+
+    void DrawLevel(HDC dc, const Level& level) const {
+        Fill(dc, level.rect, kFace);
+        Border(dc, level.rect, kBorder);
+        if (level.scrolled) {
+            // Up and down arrows, gray where there is nothing more that way.
+            const RECT up = UpStrip(level), down = DownStrip(level);
+            const COLORREF upColor = level.first > 0 ? kText : kGrayText;
+            const COLORREF downColor = IsRectEmpty(&level.rows.back()) ? kText : kGrayText;
+            const int cx = (level.rect.left + level.rect.right) / 2;
+            for (int d = 0; d < 4; ++d) {
+                const int uy = (up.top + up.bottom) / 2 - 2 + d, dy = (down.top + down.bottom) / 2 + 1 - d;
+                Line(dc, POINT{cx - d, uy}, POINT{cx + d + 1, uy}, upColor);
+                Line(dc, POINT{cx - d, dy}, POINT{cx + d + 1, dy}, downColor);
+            }
+        }
+        for (size_t i = 0; i < level.items.size(); ++i) {
+            const Item& item = level.items[i];
+            const RECT& r = level.rows[i];
+            if (IsRectEmpty(&r)) continue;  // scrolled out of sight
+            if (item.separator) {
+                int y = (r.top + r.bottom) / 2;
+                Line(dc, POINT{r.left + 4, y}, POINT{r.right - 4, y}, kBorder);
+                continue;
+            }
+            const bool lit = (int)i == level.highlight;
+            const bool gray = item.state & (MF_GRAYED | MF_DISABLED);
+            if (lit) Fill(dc, r, kHighlight);
+            COLORREF color = gray ? kGrayText : lit ? kHighlightText : kText;
+            SIZE s = Measure(dc, item.text);
+            int ty = r.top + (r.bottom - r.top - s.cy) / 2;
+            Text(dc, r.left + kMarkWidth, ty, item.text, color);
+            if (!item.accel.empty())
+                Text(dc, r.right - kArrowWidth - Measure(dc, item.accel).cx, ty, item.accel, color);
+            if (item.state & MF_CHECKED) {
+                // A tick, two pixels thick.
+                int cx = r.left + 6, cy = (r.top + r.bottom) / 2;
+                for (int t = 0; t < 2; ++t) {
+                    Line(dc, POINT{cx, cy + t}, POINT{cx + 3, cy + 3 + t}, color);
+                    Line(dc, POINT{cx + 3, cy + 3 + t}, POINT{cx + 10, cy - 4 + t}, color);
+                }
+            }
+            if (item.popup) {
+                int ax = r.right - 12, ay = (r.top + r.bottom) / 2;
+                for (int d = 0; d < 4; ++d) Line(dc, POINT{ax + d, ay - 3 + d}, POINT{ax + d, ay + 4 - d}, color);
+            }
+        }
+    }
+
     struct Item {
         std::string text, accel;
         UINT id = 0;
@@ -85,10 +128,52 @@ private:
         HMENU menu = nullptr;
         std::vector<Item> items;
         RECT rect{};
-        std::vector<RECT> rows;
+        std::vector<RECT> rows;  // empty where scrolled out of sight
         int highlight = -1;
         int parentRow = -1;  // the row of the level before that opened it
+        bool popup = false;     // in a window of its own: the page's has no room for it
+        bool scrolled = false;  // taller than the screen: shows its rows from `first`
+        int first = 0;
     };
+
+    static int RowHeight(const Item& item) { return item.separator ? kSeparatorHeight : kItemHeight; }
+    static RECT UpStrip(const Level& l) {
+        return RECT{l.rect.left + 1, l.rect.top + 1, l.rect.right - 1, l.rect.top + 1 + kScrollHeight};
+    }
+    static RECT DownStrip(const Level& l) {
+        return RECT{l.rect.left + 1, l.rect.bottom - 1 - kScrollHeight, l.rect.right - 1, l.rect.bottom - 1};
+    }
+
+    // The rows' places from the level's rectangle and its first row shown.
+    static void LayRows(Level& level) {
+        const int top = level.rect.top + 1 + (level.scrolled ? kScrollHeight : 0);
+        const int bottom = level.rect.bottom - 1 - (level.scrolled ? kScrollHeight : 0);
+        level.rows.assign(level.items.size(), RECT{});
+        int y = top;
+        for (size_t i = (size_t)level.first; i < level.items.size(); ++i) {
+            const int h = RowHeight(level.items[i]);
+            if (y + h > bottom) break;
+            level.rows[i] = RECT{level.rect.left + 1, y, level.rect.right - 1, y + h};
+            y += h;
+        }
+    }
+
+    // Scrolls the level, where it scrolls, until `row` shows.
+    static void ShowRow(Level& level, int row) {
+        if (!level.scrolled || row < 0) return;
+        if (row < level.first) level.first = row;
+        LayRows(level);
+        while (IsRectEmpty(&level.rows[(size_t)row]) && level.first < row) {
+            ++level.first;
+            LayRows(level);
+        }
+    }
+
+    static void Scroll(Level& level, int step) {
+        if (step < 0 && level.first > 0) --level.first;
+        if (step > 0 && IsRectEmpty(&level.rows.back())) ++level.first;
+        LayRows(level);
+    }
 
     static std::vector<Item> Items(HMENU menu) {
         std::vector<Item> items;
@@ -123,7 +208,9 @@ private:
         return items;
     }
 
-    // Opens `menu` at `at` (picture coordinates), or beside the row of the last level.
+    // Opens `menu` at `at` (picture coordinates), or beside the row of the last level:
+    // right of it, or left where the screen has no room on the right; up from the point
+    // or the row where it has none below.
     void Open(HMENU menu, POINT at, int parentRow) {
         Level level;
         level.menu = menu;
@@ -134,25 +221,39 @@ private:
             int w = (int)Measure(Measuring(), item.text).cx +
                     (item.accel.empty() ? 0 : (int)Measure(Measuring(), item.accel).cx + 24);
             width = std::max(width, w);
-            height += item.separator ? kSeparatorHeight : kItemHeight;
+            height += RowHeight(item);
         }
         width += kMarkWidth + kArrowWidth + 2;
-        SIZE picture = Picture();
-        if (!levels_.empty()) {
+        const RECT area = PopupArea();
+        const int roomHeight = area.bottom - area.top;
+        if (height > roomHeight) {
+            level.scrolled = true;
+            height = roomHeight;
+        }
+        int x = at.x, y = at.y;
+        if (levels_.empty()) {
+            if (x + width > area.right) x -= width;
+            if (y + height > area.bottom) y -= height;
+        } else {
             const Level& parent = levels_.back();
             const RECT& row = parent.rows[(size_t)parentRow];
-            at = POINT{parent.rect.right - 2, row.top - 1};
-            if (at.x + width > picture.cx) at.x = parent.rect.left - width + 2;
+            x = parent.rect.right;
+            if (x + width > area.right) {
+                // The wider side when neither has room.
+                const int left = parent.rect.left - width;
+                if (left >= area.left || parent.rect.left - area.left > area.right - parent.rect.right) x = left;
+            }
+            y = row.top - 1;
+            if (y + height > area.bottom) y = area.bottom - height;
         }
-        at.x = std::max(0, std::min((int)at.x, (int)picture.cx - width));
-        at.y = std::max(0, std::min((int)at.y, (int)picture.cy - height));
-        level.rect = RECT{at.x, at.y, at.x + width, at.y + height};
-        int y = at.y + 1;
-        for (const Item& item : level.items) {
-            int h = item.separator ? kSeparatorHeight : kItemHeight;
-            level.rows.push_back(RECT{at.x + 1, y, at.x + width - 1, y + h});
-            y += h;
-        }
+        x = std::max((int)area.left, std::min(x, (int)area.right - width));
+        y = std::max((int)area.top, std::min(y, (int)area.bottom - height));
+        level.rect = RECT{x, y, x + width, y + height};
+        const RECT picture{0, 0, Picture().cx, Picture().cy};
+        RECT inside{};
+        IntersectRect(&inside, &level.rect, &picture);
+        level.popup = !EqualRect(&inside, &level.rect);
+        LayRows(level);
         levels_.push_back(std::move(level));
     }
 
@@ -196,7 +297,14 @@ private:
             Dismiss();  // a click beside the menu closes it
             return;
         }
-        if (row < 0) return;
+        if (row < 0) {
+            Level& lv = levels_[level];
+            if (lv.scrolled && (Inside(UpStrip(lv), p) || Inside(DownStrip(lv), p))) {
+                levels_.resize(level + 1);  // what it opened stood beside a row that moves
+                Scroll(lv, Inside(UpStrip(lv), p) ? -1 : 1);
+            }
+            return;
+        }
         const Item item = levels_[level].items[(size_t)row];
         Select(level, row, true);
         if (!item.popup && Enabled(item)) Choose(item.id);
@@ -212,6 +320,7 @@ private:
                 if (!lv.items[(size_t)at].separator) break;
             }
             if (!lv.items[(size_t)at].separator) lv.highlight = at;
+            ShowRow(lv, lv.highlight);
         } else if (key == kVkRight || key == kVkReturn) {
             if (lv.highlight < 0) return;
             const Item item = lv.items[(size_t)lv.highlight];

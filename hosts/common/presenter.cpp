@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "desktop/resources.h"
 #include "gdi/gdi.h"
@@ -16,6 +19,7 @@ public:
     bool HasDisplay() const override { return false; }
     bool Update() override { return true; }
     void SetOverlay(Overlay*) override {}
+    RECT PopupArea() const override { return RECT{}; }
 };
 
 class SdlPresenter : public Presenter {
@@ -23,6 +27,7 @@ public:
     SdlPresenter(HWND top, PresenterOptions options) : top_(top), options_(std::move(options)) {}
 
     ~SdlPresenter() override {
+        popups_.clear();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -44,11 +49,28 @@ public:
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
         if (!texture_) return false;
         SDL_StartTextInput();
+        // Where windows cannot be placed beside another (Wayland), popups stay inside.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        popupsPlaced_ = driver && std::strcmp(driver, "wayland") != 0;
         return true;
     }
 
     bool HasDisplay() const override { return true; }
     void SetOverlay(Overlay* overlay) override { overlay_ = overlay; }
+
+    RECT PopupArea() const override {
+        RECT client{0, 0, width_, height_};
+        if (!popupsPlaced_) return client;
+        SDL_Rect screen{};
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0) return client;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        RECT area{screen.x - x, screen.y - y, screen.x + screen.w - x, screen.y + screen.h - y};
+        // The window itself is always room.
+        UnionRect(&area, &area, &client);
+        return area;
+    }
 
     bool Update() override {
         SDL_Event e;
@@ -57,7 +79,9 @@ public:
                 case SDL_QUIT:
                     return false;
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
+                    // A popup's window is no reason to stop.
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == SDL_GetWindowID(window_))
+                        return false;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
@@ -93,7 +117,9 @@ private:
                                          height_);
             if (!texture_) return;
         }
-        if (overlay_ && overlay_->Showing()) DrawOverlay(&pixels);
+        const bool showing = overlay_ && overlay_->Showing();
+        if (showing) DrawOverlay(&pixels);
+        ShowPopups(showing ? overlay_->Popups() : std::vector<RECT>());
         if (options_.onShown) options_.onShown(pixels);
         SDL_UpdateTexture(texture_, nullptr, pixels.data.data(), width_ * 4);
         SDL_RenderClear(renderer_);
@@ -112,6 +138,76 @@ private:
         qplatform::ReadBitmapPixels(bitmap, pixels);
         DeleteObject(bitmap);
         DeleteDC(dc);
+    }
+
+    // A borderless window of its own for what the overlay draws beside the page's.
+    struct Popup {
+        SDL_Window* window = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* texture = nullptr;
+        RECT rect{};  // in the page window's client coordinates
+        Popup() = default;
+        Popup(const Popup&) = delete;
+        Popup& operator=(const Popup&) = delete;
+        ~Popup() {
+            if (texture) SDL_DestroyTexture(texture);
+            if (renderer) SDL_DestroyRenderer(renderer);
+            if (window) SDL_DestroyWindow(window);
+        }
+    };
+
+    // Shows one window for each rectangle, made, moved or closed as they change.
+    void ShowPopups(const std::vector<RECT>& rects) {
+        if (popups_.size() > rects.size()) popups_.resize(rects.size());
+        int wx = 0, wy = 0;
+        if (!rects.empty()) SDL_GetWindowPosition(window_, &wx, &wy);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const RECT& r = rects[i];
+            const int w = std::max(1, (int)(r.right - r.left)), h = std::max(1, (int)(r.bottom - r.top));
+            if (i < popups_.size() && !EqualRect(&popups_[i]->rect, &r)) popups_.resize(i);
+            if (i == popups_.size()) {
+                auto popup = std::make_unique<Popup>();
+                popup->rect = r;
+                popup->window = SDL_CreateWindow("", wx + r.left, wy + r.top, w, h,
+                                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU |
+                                                     SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+                if (popup->window) popup->renderer = SDL_CreateRenderer(popup->window, -1, 0);
+                if (popup->window && !popup->renderer)
+                    popup->renderer = SDL_CreateRenderer(popup->window, -1, SDL_RENDERER_SOFTWARE);
+                if (popup->renderer)
+                    popup->texture = SDL_CreateTexture(popup->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                       SDL_TEXTUREACCESS_STREAMING, w, h);
+                if (!popup->texture) {
+                    popupsPlaced_ = false;  // from now on the overlay keeps inside the window
+                    popups_.resize(i);
+                    return;
+                }
+                popups_.push_back(std::move(popup));
+            }
+            Popup& popup = *popups_[i];
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            overlay_->DrawPopup(i, dc);
+            SelectObject(dc, old);
+            qplatform::Pixels pixels;
+            qplatform::ReadBitmapPixels(bitmap, &pixels);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            if (options_.onPopupShown) options_.onPopupShown(pixels, POINT{r.left, r.top});
+            SDL_UpdateTexture(popup.texture, nullptr, pixels.data.data(), pixels.width * 4);
+            SDL_RenderClear(popup.renderer);
+            SDL_RenderCopy(popup.renderer, popup.texture, nullptr, nullptr);
+            SDL_RenderPresent(popup.renderer);
+        }
+    }
+
+    // A mouse point of the window `id`, in the page window's client coordinates.
+    POINT ClientPoint(Uint32 id, int x, int y) const {
+        for (const auto& popup : popups_)
+            if (popup->window && SDL_GetWindowID(popup->window) == id)
+                return POINT{x + popup->rect.left, y + popup->rect.top};
+        return POINT{x, y};
     }
 
     // Offers input to the overlay; true when it took it.
@@ -148,7 +244,10 @@ private:
         return WindowAt(top_, POINT{x, y}, local);
     }
 
-    void Button(const SDL_MouseButtonEvent& b) {
+    void Button(SDL_MouseButtonEvent b) {
+        const POINT at = ClientPoint(b.windowID, b.x, b.y);
+        b.x = at.x;
+        b.y = at.y;
         UINT msg;
         if (b.button == SDL_BUTTON_LEFT)
             msg = b.type == SDL_MOUSEBUTTONDOWN ? (b.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
@@ -172,7 +271,10 @@ private:
         PostMessageA(target, msg, Flags(), MAKELPARAM(local.x, local.y));
     }
 
-    void Motion(const SDL_MouseMotionEvent& m) {
+    void Motion(SDL_MouseMotionEvent m) {
+        const POINT at = ClientPoint(m.windowID, m.x, m.y);
+        m.x = at.x;
+        m.y = at.y;
         if (ToOverlay(WM_MOUSEMOVE, 0, m.x, m.y)) return;
         POINT local{};
         HWND target = Target(m.x, m.y, &local);
@@ -228,6 +330,8 @@ private:
     int height_ = 0;
     HWND captured_ = nullptr;
     Overlay* overlay_ = nullptr;
+    bool popupsPlaced_ = false;
+    std::vector<std::unique_ptr<Popup>> popups_;
 };
 
 bool DisplayExists() {

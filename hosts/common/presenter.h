@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gdi/gdi.h"
 #include "win/win.h"
@@ -36,7 +37,17 @@ public:
     // Draws over the page's picture, which `dc` holds (width x height).
     virtual void Draw(HDC dc, int width, int height) = 0;
     // True when the overlay took the input; otherwise it goes to the page's windows.
+    // Its points are in the page window's client area, also over a popup.
     virtual bool Input(const OverlayInput& input) = 0;
+    // What is drawn in windows of its own beside the page's (a menu the window is too
+    // small for), in the page window's client coordinates, inside the presenter's
+    // PopupArea. By default: nothing.
+    virtual std::vector<RECT> Popups() { return {}; }
+    // Draws popup `index` of the last Popups(); `dc` holds it with its top-left at (0, 0).
+    virtual void DrawPopup(size_t index, HDC dc) {
+        (void)index;
+        (void)dc;
+    }
 };
 
 enum class PresentMode { Auto, Headless, Window };
@@ -49,6 +60,9 @@ struct PresenterOptions {
     std::function<bool(int key)> onKey;
     // What was put on the screen, after every update.
     std::function<void(const qplatform::Pixels& shown)> onShown;
+    // Each popup put on the screen, with its top-left in the page window's client
+    // coordinates, before the update's onShown.
+    std::function<void(const qplatform::Pixels& shown, POINT at)> onPopupShown;
 };
 
 // Keys that are not characters.
@@ -67,6 +81,10 @@ public:
     virtual bool Update() = 0;
     // Draws `overlay` (not owned) over the page from now on; nullptr removes it.
     virtual void SetOverlay(Overlay* overlay) = 0;
+    // Where an overlay's popups may go, in the page window's client coordinates: the
+    // screen the window is on; the client area itself where no popup window can be
+    // placed beside it.
+    virtual RECT PopupArea() const = 0;
 };
 
 // The deepest visible window under a point of `top`'s client area (top itself

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "desktop/headless/headless_desktop.h"
@@ -43,6 +44,12 @@ inline Box Find(const qplatform::Pixels& p, uint32_t color, int from = 0) {
     return b;
 }
 
+// A popup window the presenter showed, with its top-left in the page's client coordinates.
+struct ShownPopup {
+    qplatform::Pixels pixels;
+    POINT at{};
+};
+
 inline void PushKey(SDL_Keycode key) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -65,7 +72,12 @@ protected:
         UpdateWindow(page_);
         host::PresenterOptions options;
         options.mode = host::PresentMode::Window;
+        options.onPopupShown = [this](const qplatform::Pixels& shown, POINT at) {
+            shownPopups_.push_back(ShownPopup{shown, at});
+        };
         options.onShown = [this](const qplatform::Pixels& shown) {
+            popups_ = std::move(shownPopups_);
+            shownPopups_.clear();
             // A box or dialog that nobody answers must not hang the test.
             if (++frames_ == 2000) PostQuitMessage(0);
             if (onFrame_) {
@@ -96,8 +108,11 @@ protected:
     std::unique_ptr<host::Presenter> presenter_;
     std::unique_ptr<host::InteractiveDesktop> desktop_;
     int frames_ = 0;
+    // The popups shown with the last frame.
+    std::vector<ShownPopup> popups_;
 
 private:
+    std::vector<ShownPopup> shownPopups_;
     const char* pageClass_;
     WNDPROC pageProc_;
     std::function<bool(const qplatform::Pixels&)> onFrame_;

@@ -250,6 +250,127 @@ TEST_F(MenuTest, KeysChooseInSubmenusEscapeAndAClickBesideDismiss) {
     }
 }
 
+// The presenter's popup window showing `popup`, by its place on the screen.
+SDL_Window* PopupWindow(HWND page, const desktop_page::ShownPopup& popup) {
+    POINT screen{0, 0};
+    for (Uint32 id = 1; id < 1000; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_POPUP_MENU)) continue;
+        SDL_Window* main = nullptr;
+        for (Uint32 other = 1; other < 1000 && !main; ++other) {
+            SDL_Window* m = SDL_GetWindowFromID(other);
+            if (m && !(SDL_GetWindowFlags(m) & SDL_WINDOW_POPUP_MENU)) main = m;
+        }
+        int mx = 0, my = 0, px = 0, py = 0, pw = 0, ph = 0;
+        SDL_GetWindowPosition(main, &mx, &my);
+        SDL_GetWindowPosition(w, &px, &py);
+        SDL_GetWindowSize(w, &pw, &ph);
+        if (px - mx == popup.at.x && py - my == popup.at.y && pw == popup.pixels.width && ph == popup.pixels.height)
+            return w;
+    }
+    (void)page;
+    (void)screen;
+    return nullptr;
+}
+
+void PushClickIn(SDL_Window* window, int x, int y) {
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(window);
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = SDL_GetWindowID(window);
+            e.button.x = x;
+            e.button.y = y;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.clicks = 1;
+        }
+        SDL_PushEvent(&e);
+    }
+}
+
+// In a window of 320 x 157 the ten-row submenu cannot fit: it opens in a popup window
+// right beside its parent, whole, its last row lit by the keys, and the mouse chooses
+// there a row the window itself could not show.
+TEST_F(MenuTest, ASubmenuTheWindowHasNoRoomForOpensWholeBesideItsParent) {
+    MoveWindow(page_, 0, 0, 320, 157, TRUE);
+    UpdateWindow(page_);
+    int step = 0;
+    Box parent, lit;
+    desktop_page::ShownPopup submenu;
+    bool clicked = false;
+    OnFrames([&](const qplatform::Pixels& p) {
+        if (p.width != 320) return false;
+        if (step == 0) {
+            PushKey(SDLK_UP);  // wraps to the submenu's row
+            PushKey(SDLK_RIGHT);
+            PushKey(SDLK_UP);  // wraps to its last row
+            ++step;
+            return false;
+        }
+        if (popups_.size() != 1) return false;
+        parent = Find(p, kFace);
+        submenu = popups_[0];
+        lit = Find(submenu.pixels, kHighlight);
+        if (lit.Empty()) return false;
+        // The eighth row.
+        const int rowHeight = lit.bottom - lit.top + 1;
+        if (SDL_Window* w = PopupWindow(page_, submenu)) {
+            PushClickIn(w, submenu.pixels.width / 2, 1 + 7 * rowHeight + rowHeight / 2);
+            clicked = true;
+        }
+        return true;
+    });
+    EXPECT_EQ(Track(100, 30), 208u);  // the menu itself fits in the window
+    ASSERT_FALSE(parent.Empty());
+    ASSERT_FALSE(lit.Empty());
+    EXPECT_TRUE(clicked) << "no popup window where the popup was drawn";
+    const int rowHeight = lit.bottom - lit.top + 1;
+    // Whole: ten rows in the border, the last one lit.
+    EXPECT_EQ(submenu.pixels.height, 2 + 10 * rowHeight);
+    EXPECT_EQ(lit.bottom, submenu.pixels.height - 2);
+    EXPECT_GT(submenu.at.y + submenu.pixels.height, 157) << "it would have fitted the window";
+    // Beside the parent, not over it.
+    EXPECT_GT(submenu.at.x, parent.right);
+    EXPECT_LE(submenu.at.x, parent.right + 3);
+}
+
+// Forty rows are more than the screen is tall: the menu takes the screen's height and
+// scrolls, so that the row the keys light always shows.
+TEST_F(InteractiveDesktopTest, AMenuTallerThanTheScreenScrollsToTheLitRow) {
+    HMENU menu = CreatePopupMenu();
+    for (UINT id = 1; id <= 40; ++id) AppendMenuA(menu, MF_STRING, id, ("Level " + std::to_string(id)).c_str());
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    ASSERT_LT(screen.h, 40 * 22);
+    int step = 0;
+    desktop_page::ShownPopup shown;
+    Box lit;
+    OnFrames([&](const qplatform::Pixels&) {
+        if (step++ == 0) {
+            PushKey(SDLK_UP);  // wraps to the last row
+            return false;
+        }
+        if (popups_.size() != 1) return false;
+        shown = popups_[0];
+        lit = Find(shown.pixels, kHighlight);
+        PushKey(SDLK_RETURN);
+        return true;
+    });
+    POINT at{10, 10};
+    ClientToScreen(page_, &at);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, page_, nullptr), 40u);
+    DestroyMenu(menu);
+    EXPECT_EQ(shown.pixels.height, screen.h);
+    ASSERT_FALSE(lit.Empty()) << "the lit row is not in sight";
+    // Near the bottom, above the strip with the down arrow.
+    EXPECT_LT(lit.bottom, shown.pixels.height - 2);
+    EXPECT_GT(lit.bottom, shown.pixels.height - 2 - 22 - 24);
+}
+
 // ---- dialogs ----
 
 struct PinResult {
