@@ -8,14 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include <sodium.h>
-#include <turbojpeg.h>
-
 #include "adv1_encoder.h"
-#include "adv1_format.h"
 #include "desktop/headless/headless_desktop.h"
 #include "desktop/resources.h"
+#include "memory_canvas.h"
 #include "quelixnet/quelixmsg.h"
+#include "res/quelix_ids.h"
+#include "sized_adv1_frame.h"
 #include "status_picture.h"
 #include "videoctl/imagepathproperty.h"
 #include "videoctl/quelix.h"
@@ -55,30 +54,10 @@ std::vector<uint8_t> Frame(uint8_t flags, const char* pin = nullptr) {
 }
 
 // A plain ADV1 frame of any picture size the decoder's room takes, behind its VitcInfo.
-std::vector<uint8_t> FrameOfSize(int width, int height) {
-    std::vector<uint8_t> picture((size_t)width * 3 * height, 0x80);
-    tjhandle jpeg = tjInitCompress();
-    unsigned char* compressed = nullptr;
-    unsigned long compressedLength = 0;
-    tjCompress2(jpeg, picture.data(), width, 0, height, TJPF_BGR, &compressed, &compressedLength, TJSAMP_420, 75, 0);
-    tjDestroy(jpeg);
-    const uint32_t bodyLength = (uint32_t)(dud6::kCheckSize + compressedLength);
-    std::vector<uint8_t> out = Vitc(2, 0);
-    const size_t at = out.size();
-    const uint8_t header[dud6::kHeaderSize] = {
-        dud6::kMagic[0], dud6::kMagic[1], dud6::kMagic[2], dud6::kMagic[3], dud6::kVersion, 0,
-        (uint8_t)width, (uint8_t)(width >> 8), (uint8_t)height, (uint8_t)(height >> 8), 0, 0,
-        (uint8_t)bodyLength, (uint8_t)(bodyLength >> 8), (uint8_t)(bodyLength >> 16), (uint8_t)(bodyLength >> 24)};
-    out.insert(out.end(), header, header + sizeof header);
-    out.resize(at + dud6::kHeaderSize + bodyLength);
-    uint8_t* check = out.data() + at + dud6::kHeaderSize;
-    std::memcpy(check + dud6::kCheckSize, compressed, compressedLength);
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, dud6::kCheckSize);
-    crypto_generichash_update(&state, out.data() + at, dud6::kHeaderSize);
-    crypto_generichash_update(&state, compressed, compressedLength);
-    crypto_generichash_final(&state, check, dud6::kCheckSize);
-    tjFree(compressed);
+std::vector<uint8_t> FrameOfSize(int width, int height, uint8_t flags = 2) {
+    std::vector<uint8_t> out = Vitc(flags, 0);
+    const std::vector<uint8_t> payload = SizedAdv1Frame(width, height);
+    out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
 
@@ -138,14 +117,16 @@ protected:
         return ctl_->DecodeAndDraw(&memory_, TRUE);
     }
     // A URL image: the 62-byte header, then the data.
-    static std::vector<uint8_t> Image(uint16_t reserved2, const std::vector<uint8_t>& data) {
+    // The size is the frame's, as a server writes it (resolution 2 unless given).
+    static std::vector<uint8_t> Image(uint16_t reserved2, const std::vector<uint8_t>& data, int width = 360,
+                                      int height = 243) {
         QlxFileHeader h{};
         h.file.bfType = 0x4D42;
         h.file.bfOffBits = 62;
         h.file.bfReserved2 = reserved2;
         h.info.biSize = 48;
-        h.info.biWidth = 360;  // the size of a resolution-2 frame, as a server writes it
-        h.info.biHeight = 243;
+        h.info.biWidth = width;
+        h.info.biHeight = height;
         h.info.biPlanes = 1;
         h.info.biBitCount = 24;
         h.info.biCompression = FOURCC_ADV1;
@@ -156,6 +137,31 @@ protected:
         return out;
     }
     std::string Status() const { return ctl_->m_szStatusText; }
+    // Whether the off-screen picture shows the overlay text as the platform draws it
+    // apart: black Arial 14 x 6 on its white box at (1, 1), the box's size the text's.
+    testing::AssertionResult OverlayShows(const std::string& text) const {
+        MemoryCanvas want(360, 243);
+        HFONT font = CreateFontA(14, 6, 0, 0, 0, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+        HGDIOBJ old = SelectObject(want.dc, font);
+        SetBkColor(want.dc, RGB(255, 255, 255));
+        SetTextColor(want.dc, RGB(0, 0, 0));
+        SetBkMode(want.dc, OPAQUE);
+        TextOutA(want.dc, 1, 1, text.c_str(), (int)text.size());
+        SIZE box{};
+        GetTextExtentPoint32A(want.dc, text.c_str(), (int)text.size(), &box);
+        SelectObject(want.dc, old);
+        DeleteObject(font);
+        const qplatform::Pixels expected = want.Read();
+        qplatform::Pixels got;
+        if (!qplatform::ReadBitmapPixels(bitmap_, &got)) return testing::AssertionFailure() << "no picture";
+        if (box.cx <= 0 || 1 + box.cx > 360) return testing::AssertionFailure() << "box " << box.cx << " wide";
+        int wrong = 0;
+        for (int y = 1; y < 1 + box.cy; ++y)
+            for (int x = 1; x < 1 + box.cx; ++x) wrong += (got.At(x, y) & 0xFFFFFF) != (expected.At(x, y) & 0xFFFFFF);
+        if (wrong) return testing::AssertionFailure() << wrong << " pixels differ from \"" << text << "\"";
+        return testing::AssertionSuccess();
+    }
 
     HWND host_ = nullptr;
     CQuelixCtrl* ctl_ = nullptr;
@@ -265,15 +271,36 @@ TEST_F(FrameRoadTest, UrlImagesGiveTheirResultsAndWriteTheirResolution) {
     EXPECT_EQ(Url(Image(0, {})), STATUS_NONE);
     EXPECT_EQ(Url(Image(0, std::vector<uint8_t>(40, 1))), STATUS_BAD_VITC);
     EXPECT_EQ(Status(), "Bad VITC Information");
-    EXPECT_EQ(Url(Image(0, Vitc(7, 0))), STATUS_EMPTY_FRAME);
-    EXPECT_EQ(ctl_->m_imgResolution, 7);
-    EXPECT_EQ(Status(), "Invalid Image Resolution");
-    EXPECT_EQ(Url(Image(0, Frame(2))), STATUS_FRAME_DRAWN);
-    EXPECT_EQ(ctl_->m_imgResolution, 2);
-    // A header that claims more data than was delivered is not decoded past the image.
+    // Codes up to 4 are drawn, above it refused; each is written into ImgResolution.
+    struct Case {
+        uint8_t code;
+        int width, height;
+        int result;
+        const char* status;  // "" for none set
+    };
+    const Case cases[] = {{2, 360, 243, STATUS_FRAME_DRAWN, ""},
+                          {4, 720, 486, STATUS_FRAME_DRAWN, ""},
+                          {5, 720, 486, STATUS_EMPTY_FRAME, "Invalid Image Resolution"},
+                          {7, 720, 486, STATUS_EMPTY_FRAME, "Invalid Image Resolution"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        ctl_->SetStatusText("");
+        ctl_->m_imgResolution = 0;
+        EXPECT_EQ(Url(Image(0, FrameOfSize(c.width, c.height, c.code), c.width, c.height)), c.result);
+        EXPECT_EQ(ctl_->m_imgResolution, c.code);
+        EXPECT_EQ(Status(), c.status);
+    }
+    // A header that claims more data than was delivered is not decoded past the image...
     std::vector<uint8_t> cut = Image(0, Frame(2));
     cut.resize(cut.size() / 2);
+    ctl_->SetStatusText("");
     EXPECT_EQ(Url(cut), STATUS_NONE);
+    EXPECT_EQ(Status(), "");
+    // ...but one whose data does not open with a VitcInfo is still said to be bad.
+    std::vector<uint8_t> cutWithoutVitc = Image(0, std::vector<uint8_t>(4000, 1));
+    cutWithoutVitc.resize(cutWithoutVitc.size() / 2);
+    EXPECT_EQ(Url(cutWithoutVitc), STATUS_BAD_VITC);
+    EXPECT_EQ(Status(), "Bad VITC Information");
 }
 
 // A loader of the control's kind whose notifications the test gives, in pieces as
@@ -417,6 +444,134 @@ TEST_F(FrameRoadTest, TheJapaneseFlagOpensOnlyTheJapaneseDialogWhosePinReachesTh
         int dialogs = 0;
         for (const auto& item : qplatform::GetHeadlessDesktop().TakeShown()) dialogs += item.kind == "dialog";
         EXPECT_EQ(dialogs, 1);
+    }
+}
+
+// "NO RESPONSE" ends the overlay of a frame drawn while the client has counted neither a
+// frame nor a byte since the last statistics tick. The tick comes between the frame's
+// read and its drawing while the PIN dialog is open.
+TEST_F(FrameRoadTest, NoResponseEndsTheOverlayOnlyWhileTheClientCountedNothing) {
+    struct Case {
+        const char* what;
+        int32_t frames, bytes;  // counted after the tick
+        bool silent;
+    };
+    const Case cases[] = {{"silent through a statistics tick", 0, 0, true},
+                          {"bytes counted without frames", 0, 4096, false},
+                          {"a frame counted without bytes", 1, 0, false}};
+    std::vector<uint8_t> sealed = Response(0x12, RES_FRAME, 2, Frame(2, "1234"));
+    sealed[3] = IMG2_ENCRYPTED;
+    ctl_->m_bShowText = 1;
+    ctl_->m_nOverlayItems = 1;  // the time stamp
+    const std::string time = "02/03/01 10:20:30.45 ", silent = time + "NO RESPONSE";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctl_->m_bPinAsked = 0;
+        ctl_->m_encKeyDlg.m_bAccepted = 0;
+        ctl_->m_encKeyDlg.m_strPin = "";
+        qplatform::GetHeadlessDesktop().QueueDialogScript(
+            {qplatform::DialogStep::TypeText("1234"), qplatform::DialogStep::Run([&](HWND) {
+                 qplatform::AdvanceClock(3000);
+                 client_->UpdateRates(nullptr, nullptr);  // what the statistics tick calls
+                 client_->m_nFrames += c.frames;
+                 client_->m_nBytes += c.bytes;
+             }),
+             qplatform::DialogStep::PressButton(IDOK)});
+        ASSERT_EQ(Live(sealed), STATUS_FRAME_DRAWN);
+        EXPECT_EQ(std::string(ctl_->m_szOverlayText), c.silent ? silent : time);
+        EXPECT_TRUE(OverlayShows(c.silent ? silent : time));
+        if (!c.silent) {
+            EXPECT_FALSE(OverlayShows(silent));
+        }
+    }
+}
+
+// The ready states a download fires, each with the number of images shown by then.
+class ReadyStates final : public IDispatch {
+public:
+    explicit ReadyStates(CQuelixCtrl* ctl) : ctl_(ctl) {
+        EXPECT_EQ(ctl->FindConnectionPoint(DIID__DQuelixEvents, &point_), S_OK);
+        if (point_) {
+            EXPECT_EQ(point_->Advise(this, &cookie_), S_OK);
+        }
+    }
+    ~ReadyStates() {
+        if (!point_) return;
+        point_->Unadvise(cookie_);
+        point_->Release();
+    }
+    ReadyStates(const ReadyStates&) = delete;
+    ReadyStates& operator=(const ReadyStates&) = delete;
+    std::vector<std::pair<long, int>> fired;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__DQuelixEvents ? this : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* dp, VARIANT*, EXCEPINFO*, UINT*) override {
+        if (id == DISPID_READYSTATECHANGE && dp->cArgs == 1) fired.emplace_back(dp->rgvarg[0].lVal, ctl_->m_nSrcFrames);
+        return S_OK;
+    }
+
+private:
+    CQuelixCtrl* ctl_;
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
+};
+
+// A BMP-framed image of `length` bytes in all, its header's length first.
+std::string ImageOfLength(uint32_t length) {
+    std::string image(length, 'i');
+    image.replace(0, 6, std::string("BM", 2) + std::string{char(length), char(length >> 8), char(length >> 16),
+                                                            char(length >> 24)});
+    return image;
+}
+
+// Ready state 4 comes once, after the last image of the download's last notification,
+// and only when that notification showed an image; an image the control cannot take
+// is not one.
+TEST_F(FrameRoadTest, ReadyState4ComesOnceAfterTheLastImageOfTheLastNotification) {
+    struct Notification {
+        std::string data;
+        bool last;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Notification> notifications;
+        int shown;
+        std::vector<std::pair<long, int>> fired;  // ready state, images shown by then
+    };
+    const Case cases[] = {
+        {"two whole images in the last notification", {{Images(2), true}}, 2, {{3, 1}, {4, 2}}},
+        // 525,000 bytes: more than the ring holds, so whole images make room while it is read.
+        {"room made in an earlier notification, the last one ending inside an image",
+         {{Images(105), false}, {Images(106).substr(5000 * 105, 4500), true}},
+         105,
+         {{3, 1}}},
+        {"an image too large to take after the last one shown",
+         {{Images(1) + ImageOfLength(131072), true}},
+         1,
+         {{3, 1}, {4, 1}}},
+        {"an image of the largest length after the last one shown",
+         {{Images(1) + ImageOfLength(131071), true}},
+         2,
+         {{3, 1}, {4, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CQuelixCtrl, void (*)(CQuelixCtrl*)> ctl(new CQuelixCtrl, [](CQuelixCtrl* c) { c->Release(); });
+        ctl->AddRef();
+        ReadyStates states(ctl.get());
+        FedLoader loader;
+        loader.SetControl(ctl.get());
+        for (const Notification& n : c.notifications) loader.Receive(n.data.data(), n.data.size(), n.last);
+        EXPECT_EQ(ctl->m_nSrcFrames, c.shown);
+        EXPECT_EQ(states.fired, c.fired);
     }
 }
 

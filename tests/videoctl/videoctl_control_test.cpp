@@ -360,22 +360,28 @@ TEST_F(ControlTest, ServerStatusResponsesPaintTheirTexts) {
     }
 }
 
-TEST_F(ControlTest, TheRightPinDecodesEncryptedFramesAndTheDialogIsAskedOnce) {
+// The answered dialog plays on by itself: after Connect the page calls nothing, and
+// frames are still asked for and drawn.
+TEST_F(ControlTest, TheRightPinDecodesEncryptedFramesPlaysOnAndTheDialogIsAskedOnce) {
     StartServer([](camserver::Settings& s) { s.pin = "1234"; });
     CreateControl();
     qplatform::GetHeadlessDesktop().QueueDialogScript(
         {qplatform::DialogStep::TypeText("1234"), qplatform::DialogStep::PressButton(IDOK)});
     ConnectControl();
-    Call("Play");
+    const qplatform::Pixels first = Pixels();
     for (int i = 0; i < 3; ++i) {
+        const int asked = CountRequests(REQ_ONE_FRAME);
         qplatform::AdvanceClock(1000);
+        ASSERT_TRUE(PumpUntil([&] { return CountRequests(REQ_ONE_FRAME) > asked; }, 5000)) << "frame requests go on";
         AllAnswersRead();
     }
     int dialogs = 0;
     for (const auto& item : qplatform::GetHeadlessDesktop().Shown()) dialogs += item.kind == "dialog";
     EXPECT_EQ(dialogs, 1);
-    // A decoded picture, not the black status box.
-    EXPECT_NE(Pixels().data[100 * 360 + 180] & 0xFFFFFF, 0u);
+    // A decoded picture, not the black status box, and a newer one: the pattern's bar moved.
+    const qplatform::Pixels now = Pixels();
+    EXPECT_NE(now.data[100 * 360 + 180] & 0xFFFFFF, 0u);
+    EXPECT_NE(now.data, first.data) << "new frames are drawn";
 }
 
 TEST_F(ControlTest, ACancelledPinLeavesEveryEncryptedFrameRefusedAlsoAfterANewConnect) {
