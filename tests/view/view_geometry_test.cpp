@@ -1,6 +1,9 @@
 // Frames of every resolution, PAL and NTSC, turned and expanded, painted into the
 // window at their display size; a fixed size.
+#include <cstring>
+
 #include "loopback_peer.h"
+#include "memory_canvas.h"
 #include "view_fixture.h"
 
 namespace view_test {
@@ -117,6 +120,46 @@ TEST_F(ViewTest, FixedSizeResizesOnceAndEveryFrameIsStretchedToIt) {
     const Orientation o = ReadOrientation(WindowPixels(), 320, 200);
     EXPECT_EQ(o.blueRight, 1);
     EXPECT_EQ(o.greenUp, 1);
+}
+
+// A fixed size smaller than the picture either way is stretched with HALFTONE, and the
+// context's own mode comes back after it: the enlargement that follows is nearest-pixel.
+// Each is compared with the decoded picture stretched apart in the mode it should have.
+TEST_F(ViewTest, AShrinkingFixedSizeIsHalftonedAndTheModeBeforeItComesBack) {
+    CreateView({{"IMG_RESOLUTION", "2"}});
+    StartServer();
+    ConnectView();
+    struct Case {
+        int w, h;
+        bool halftone;
+    };
+    const Case cases[] = {{320, 200, true}, {500, 400, false}, {360, 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        view_->SetFixedWinSize(c.w, c.h);
+        ASSERT_TRUE(NextFrame());
+        BITMAPFILEHEADER file;
+        BITMAPINFO info{};
+        std::memcpy(&file, view_->m_pDecodeBuf, sizeof file);
+        std::memcpy(&info.bmiHeader, view_->m_pDecodeBuf + sizeof file, sizeof info.bmiHeader);
+        ASSERT_EQ(info.bmiHeader.biWidth, 360);
+        const auto stretched = [&](bool halftone) {
+            MemoryCanvas canvas(c.w, c.h);
+            if (halftone) SetStretchBltMode(canvas.dc, HALFTONE);
+            StretchDIBits(canvas.dc, 0, 0, c.w, c.h, 0, 0, info.bmiHeader.biWidth, info.bmiHeader.biHeight,
+                          view_->m_pDecodeBuf + file.bfOffBits, &info, DIB_RGB_COLORS, SRCCOPY);
+            return canvas.Read();
+        };
+        const qplatform::Pixels want = stretched(c.halftone);
+        ASSERT_NE(want.data, stretched(!c.halftone).data) << "the two modes differ on this picture";
+        const qplatform::Pixels got = WindowPixels();
+        ASSERT_GE(got.width, c.w);
+        ASSERT_GE(got.height, c.h);
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) wrong += (got.At(x, y) & 0xFFFFFF) != (want.At(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << (c.halftone ? "halftone" : "nearest-pixel") << " picture expected";
+    }
 }
 
 TEST_F(ViewTest, FramesOfTheSameDisplaySizeMoveTheWindowOnlyOnce) {

@@ -1,11 +1,14 @@
 // What the view paints and says for the server's status, version, authentication
 // and rights responses, before any connection and while connecting.
 #include <cstdlib>
+#include <cstring>
 
 #include "loopback_peer.h"
 #include "quelixnet/quelixmsg.h"
+#include "sized_adv1_frame.h"
 #include "view/common/view_texts.h"
 #include "view_fixture.h"
+#include "win/clock.h"
 
 namespace view_test {
 namespace {
@@ -34,22 +37,57 @@ TEST_F(ViewTest, EveryStatusResponsePaintsItsText) {
     }
 }
 
-// A frame that opens with a VitcInfo block too short to hold one is a bad frame the
-// decoder refuses: its status text and the error count say so, and nothing past the
-// payload is read for its time.
-TEST_F(ViewTest, AFrameWithACutVitcInfoIsADecodeError) {
-    testing_peer::LoopbackServer peer;
-    CreateView();
-    ASSERT_TRUE(view_->Connect("127.0.0.1", peer.Port()));
-    ASSERT_TRUE(peer.Accept());
-    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->IsConnected(); }));
-    std::vector<uint8_t> m = {0x12, RES_FRAME, 2, 0, VITC_INFO_SIZE - 4, 0, 0, 0};
-    m.insert(m.end(), VITC_MARKER, VITC_MARKER + sizeof VITC_MARKER);
-    m.insert(m.end(), {1, 2, 3, 4});
-    ASSERT_TRUE(peer.Send(m));
-    EXPECT_TRUE(PumpUntil([&] { return view_->m_nDecodeErrors == 1; }, 3000));
-    EXPECT_TRUE(HasStatus("Image Decompression Error : 2"));
-    EXPECT_EQ(view_->m_frame.hasTime, 0);
+// Frames the view cannot show count as decode errors, which the statistics text reads:
+// one whose VitcInfo block is too short to hold one (the decoder refuses it and the
+// status line says so; nothing past the payload is read for its time), and one whose
+// picture is wider than any frame (the decoder takes it, the road refuses it).
+TEST_F(ViewTest, FramesThatCannotBeShownAreCountedAsDecodeErrors) {
+    std::vector<uint8_t> cutVitc(VITC_MARKER, VITC_MARKER + sizeof VITC_MARKER);
+    cutVitc.insert(cutVitc.end(), {1, 2, 3, 4});
+    VitcInfo vitc{};
+    std::memcpy(vitc.marker, VITC_MARKER, sizeof VITC_MARKER);
+    vitc.nTime = 981195630;
+    std::vector<uint8_t> wide(reinterpret_cast<const uint8_t*>(&vitc), reinterpret_cast<const uint8_t*>(&vitc + 1));
+    // 800 x 480: within the decoder's room (800 x 600 is not, and the decoder refuses it itself).
+    const std::vector<uint8_t> picture = SizedAdv1Frame(800, 480);
+    wide.insert(wide.end(), picture.begin(), picture.end());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> body;
+        const char* decoderText;  // null: none
+    };
+    const Case cases[] = {{"a cut VitcInfo", cutVitc, "Image Decompression Error : 2"},
+                          {"a picture wider than any frame", wide, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_peer::LoopbackServer peer;
+        CreateView();
+        ASSERT_TRUE(view_->Connect("127.0.0.1", peer.Port()));
+        ASSERT_TRUE(peer.Accept());
+        ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->IsConnected(); }));
+        const uint32_t n = (uint32_t)c.body.size();
+        std::vector<uint8_t> m = {0x12, RES_FRAME, 2, 0, (uint8_t)n, (uint8_t)(n >> 8), (uint8_t)(n >> 16),
+                                  (uint8_t)(n >> 24)};
+        m.insert(m.end(), c.body.begin(), c.body.end());
+        ASSERT_TRUE(peer.Send(m));
+        ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->m_nRecvMsgs == 1; }, 5000)) << "the frame was taken";
+        testing_peer::PumpBriefly(20);
+        const size_t before = StatusTexts().size();
+        qplatform::AdvanceClock(3000);
+        const auto statistics = [&] {  // the status line's text, as the browser was given it
+            const std::vector<std::string> texts = StatusTexts();
+            for (size_t i = before; i < texts.size(); ++i)
+                if (texts[i].find(" frames/sec") != std::string::npos) return texts[i];
+            return std::string();
+        };
+        ASSERT_TRUE(PumpUntil([&] { return !statistics().empty(); }, 5000));
+        EXPECT_NE(statistics().find(" Bytes/sec ...(1)\""), std::string::npos) << statistics();
+        if (c.decoderText) {
+            EXPECT_TRUE(HasStatus(c.decoderText));
+            EXPECT_EQ(view_->m_frame.hasTime, 0);
+        }
+        DestroyView();
+    }
 }
 
 TEST_F(ViewTest, NotConnectedTextsBySocketErrorsAndLanguage) {
