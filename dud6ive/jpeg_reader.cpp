@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h wants FILE declared
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <type_traits>
 
@@ -32,6 +33,17 @@ struct JpegReader::State {
     JSAMPARRAY (*allocSarray)(j_common_ptr, int, JDIMENSION, JDIMENSION) = nullptr;
     JBLOCKARRAY (*allocBarray)(j_common_ptr, int, JDIMENSION, JDIMENSION) = nullptr;
     void (*freePool)(j_common_ptr, int) = nullptr;
+    // The library keeps a picture's quantization and Huffman tables for the next one, which
+    // could then use tables it never defines. Each picture starts without any, as on a fresh
+    // handle; the tables' memory, the library's lasting kind, is kept here and handed to the
+    // next picture's own tables of that size, so that no picture allocates any.
+    struct Spare {
+        void* memory;
+        size_t size;
+    };
+    static constexpr int kTables = NUM_QUANT_TBLS + 2 * NUM_HUFF_TBLS;
+    Spare spares[2 * kTables] = {};
+    int spareCount = 0;
 };
 
 namespace {
@@ -56,8 +68,44 @@ void* Take(j_common_ptr c, size_t bytes) {
     return p;
 }
 
+// Lasting memory of the size asked for, from the tables earlier pictures left; null for none.
+void* TakeSpare(State* s, size_t bytes) {
+    for (int i = s->spareCount - 1; i >= 0; --i) {
+        if (s->spares[i].size != bytes) continue;
+        void* memory = s->spares[i].memory;
+        s->spares[i] = s->spares[--s->spareCount];
+        return memory;
+    }
+    return nullptr;
+}
+
+void KeepSpare(State* s, void* memory, size_t size) {
+    // Memory of the lasting kind stays the library's until the handle goes: one not kept is
+    // not lost, only not used again.
+    if (memory && s->spareCount < static_cast<int>(std::size(s->spares))) s->spares[s->spareCount++] = {memory, size};
+}
+
+// The tables of the picture before are forgotten, as a fresh handle has none.
+void ForgetTables(State* s) {
+    for (JQUANT_TBL*& t : s->info.quant_tbl_ptrs) {
+        KeepSpare(s, t, sizeof(JQUANT_TBL));
+        t = nullptr;
+    }
+    for (JHUFF_TBL*& t : s->info.dc_huff_tbl_ptrs) {
+        KeepSpare(s, t, sizeof(JHUFF_TBL));
+        t = nullptr;
+    }
+    for (JHUFF_TBL*& t : s->info.ac_huff_tbl_ptrs) {
+        KeepSpare(s, t, sizeof(JHUFF_TBL));
+        t = nullptr;
+    }
+}
+
 void* AllocSmall(j_common_ptr c, int pool, size_t bytes) {
-    if (pool != JPOOL_IMAGE) return Of(c)->allocSmall(c, pool, bytes);
+    if (pool != JPOOL_IMAGE) {
+        if (void* spare = TakeSpare(Of(c), bytes)) return spare;
+        return Of(c)->allocSmall(c, pool, bytes);
+    }
     return Take(c, bytes);
 }
 
@@ -129,6 +177,7 @@ bool Run(State* s, const uint8_t* jpeg, size_t length, int width, int height, JS
         jpeg_abort_decompress(info);  // gives the picture's memory back
         return false;
     }
+    ForgetTables(s);
     jpeg_mem_src(info, jpeg, static_cast<unsigned long>(length));
     jpeg_read_header(info, TRUE);
     if (info->image_width != static_cast<JDIMENSION>(width) || info->image_height != static_cast<JDIMENSION>(height)) {

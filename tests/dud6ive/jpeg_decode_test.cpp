@@ -139,6 +139,68 @@ TEST_F(JpegDecode, DamagedJpegFailsAndTheNextFrameDecodes) {
     }
 }
 
+// The JPEG without its segments of one marker (tables: DQT 0xDB, DHT 0xC4), wherever they are.
+std::vector<uint8_t> WithoutSegments(const std::vector<uint8_t>& jpeg, uint8_t marker) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // SOI
+    size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (jpeg[at] != 0xFF || jpeg[at + 1] == 0xD9) break;
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        size_t end = at + 2 + length;
+        if (jpeg[at + 1] == 0xDA) {  // the scan's coded data runs to the next marker
+            while (end + 1 < jpeg.size() &&
+                   !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] < 0xD0 || jpeg[end + 1] > 0xD7)))
+                ++end;
+        }
+        if (jpeg[at + 1] != marker) out.insert(out.end(), jpeg.begin() + at, jpeg.begin() + end);
+        at = end;
+    }
+    out.insert(out.end(), jpeg.begin() + at, jpeg.end());
+    return out;
+}
+
+// Each frame is decoded as by a fresh handle: a table the frame does not define is not the one
+// of the frame before. A frame that uses a quantization table it never defines is refused.
+TEST_F(JpegDecode, AFrameDoesNotUseTheTablesOfTheFrameBefore) {
+    const Size s{2, false};
+    int width = 0, height = 0;
+    PictureSize(s, &width, &height);
+    const std::vector<uint8_t> pixels = Busy(width, height);
+    // Huffman tables made for the picture, not the standard ones.
+    setenv("TJ_OPTIMIZE", "1", 1);
+    const std::vector<uint8_t> optimized = Compress(pixels, width, height, kKinds[2]);
+    unsetenv("TJ_OPTIMIZE");
+    ASSERT_FALSE(optimized.empty());
+    struct Case {
+        const char* what;
+        uint8_t marker;
+        bool refused;  // on a fresh handle
+    };
+    const Case cases[] = {{"no quantization table", 0xDB, true}, {"no Huffman table", 0xC4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> cut = Wrap(WithoutSegments(optimized, c.marker), s);
+        ASSERT_LT(cut.size(), Wrap(optimized, s).size());
+        finalize_decompress601(handle_);
+        handle_ = init_decompress601();
+        output_.assign(output_.size(), kFill);
+        const int32_t fresh = Decode(cut);
+        const std::vector<uint8_t> freshOutput = output_;
+        if (c.refused) {
+            EXPECT_EQ(fresh, DUD6_ERR_CORRUPT);
+        }
+
+        // The same frame after one that defines its tables.
+        ASSERT_EQ(Decode(Wrap(optimized, s)), DUD6_OK);
+        output_.assign(output_.size(), kFill);
+        EXPECT_EQ(Decode(cut), fresh);
+        if (fresh == DUD6_OK) {
+            EXPECT_EQ(output_, freshOutput);
+        }
+        ASSERT_EQ(Decode(Wrap(optimized, s)), DUD6_OK) << "the decoder stays whole";
+    }
+}
+
 TEST_F(JpegDecode, WarmDecodeAllocatesNothing) {
     if (!quelix_support::AllocationsCounted()) GTEST_SKIP() << "allocations are not counted under the sanitizers";
     for (const Size& s : {Size{4, false}, Size{0, true}}) {
