@@ -206,7 +206,7 @@ LRESULT CQuelixClient::OnSocketEvent(WPARAM wParam, LPARAM lParam) {
         if (nError != 0) {
             WriteLog("Error - Connection fails");
             OnConnectionClosed();
-            ConnectAgain();
+            ConnectAgain(nError == WSAECONNREFUSED);
         } else {
             WriteLog("OnConnect .. OK");
             OnConnect();
@@ -246,20 +246,27 @@ void CQuelixClient::OnConnectionClosed() {
     Notify(WM_CLIENT_CLOSED);
 }
 
-void CQuelixClient::ConnectAgain() {
+void CQuelixClient::ConnectAgain(bool bRefused) {
     if (m_bResponseSeen) {
         Connect(nullptr, 0);
         return;
     }
-    m_nReconnectDelay = m_nReconnectDelay == 0 ? RECONNECT_FIRST_MS : std::min(2 * m_nReconnectDelay, RECONNECT_MAX_MS);
-    // The pause runs from the start of the attempt that ended: a refusal, which the
-    // sockets report only after their own second, has waited part of it already.
+    // A refusal comes a second after its connect, and is tried again as soon as it comes;
+    // the second is kept only against sockets that would refuse at once. Other failures
+    // and unserved connections wait the growing pause.
+    UINT nPause = RECONNECT_FIRST_MS;
+    if (!bRefused) {
+        m_nReconnectDelay =
+            m_nReconnectDelay == 0 ? RECONNECT_FIRST_MS : std::min(2 * m_nReconnectDelay, RECONNECT_MAX_MS);
+        nPause = m_nReconnectDelay;
+    }
+    // The pause runs from the start of the attempt that ended.
     const uint32_t nSpent = GetTickCount() - m_dwConnectTick;
-    if (nSpent >= m_nReconnectDelay) {
+    if (nSpent >= nPause) {
         Connect(nullptr, 0);
         return;
     }
-    m_nReconnectTimer = SetTimer(TIMER_RECONNECT, m_nReconnectDelay - nSpent);
+    m_nReconnectTimer = SetTimer(TIMER_RECONNECT, nPause - nSpent);
     if (m_nReconnectTimer == 0) Connect(nullptr, 0);
 }
 
@@ -546,6 +553,13 @@ void CQuelixClient::TakeReceived(const uint8_t* buf, int m) {
 }
 
 void CQuelixClient::NoteResponse() {
+    if (m_bResponseSeen) return;
+    // A full server, a refused user or a camera without video answers and closes: only
+    // a frame or the parameters show that the connection serves the viewer. Every
+    // response is whole in the ring at the read that completed it, so none is missed.
+    BOOL bServes = FALSE;
+    CountWhole(&bServes);
+    if (!bServes) return;
     m_bResponseSeen = TRUE;
     m_nReconnectDelay = 0;
 }
@@ -607,6 +621,10 @@ BOOL CQuelixClient::IsMsgReady() {
 
 int CQuelixClient::GetMsgCount() {
     if (m_pStreamBuf == nullptr) return -1;
+    return CountWhole(nullptr);
+}
+
+int CQuelixClient::CountWhole(BOOL* pServes) {
     m_pStreamBuf->SavePos();
     int nCount = 0;
     while (m_pStreamBuf->GetUsed() >= RES_MSG_HEADER_SIZE) {
@@ -617,6 +635,7 @@ int CQuelixClient::GetMsgCount() {
         if (nLength < 0 || nLength > m_pStreamBuf->GetUsed()) break;
         if (nLength > 0) m_pStreamBuf->Skip(nullptr, nLength);
         nCount += 1;
+        if (pServes != nullptr && (header[1] == RES_FRAME || header[1] == RES_PARAMETERS)) *pServes = TRUE;
     }
     m_pStreamBuf->RestorePos();
     return nCount;

@@ -37,11 +37,13 @@ inline constexpr int MIN_FRAME_WINDOW = 3;
 // With the request window full and no response taken for this long, the requests still
 // counted as outstanding are written off (a server that dropped them, answers refused).
 inline constexpr uint32_t WINDOW_RESET_MS = 3000;
-// A connection that ends before it delivered one whole response, or fails to be made,
+// A connection that ends before it served the viewer (a frame or the camera parameters;
+// status responses alone do not count), or a connect that fails other than by a refusal,
 // is made again only once a pause has passed since it was begun, the pause doubled by
-// every such end up to RECONNECT_MAX_MS and forgotten with the next response: a server
-// that accepts and closes at once, or a network that fails every connect at once, is
-// not tried as fast as the loop runs.
+// every such end up to RECONNECT_MAX_MS and forgotten once a connection serves: a server
+// that is full and closes, or a network that fails every connect at once, is not tried as
+// fast as the loop runs. A refused connect is tried again once RECONNECT_FIRST_MS has
+// passed since it began: the sockets report a refusal that late, so that is at once.
 inline constexpr UINT RECONNECT_FIRST_MS = 1000;
 inline constexpr UINT RECONNECT_MAX_MS = 4000;
 inline constexpr UINT_PTR TIMER_RECONNECT = 1;
@@ -174,17 +176,21 @@ private:
     // The response at the front announces more than the ring can ever hold.
     bool FrontNeverFits();
     void CloseSocket();
-    // After a connection ended: at once when it delivered a response, else after the pause.
-    void ConnectAgain();
-    // A whole response arrived: this connection counts as answered.
+    // After a connection ended: at once when it served the viewer, else after the pause
+    // (a refusal's own pause when refused).
+    void ConnectAgain(bool bRefused = false);
+    // Whole responses arrived: the connection counts as serving once one is a frame or
+    // the camera parameters.
     void NoteResponse();
+    // Whole responses buffered; *pServes (when given) set when one of them serves the viewer.
+    int CountWhole(BOOL* pServes);
 
     BOOL m_bWinsockStarted = FALSE;
     BOOL m_bReadHeld = FALSE;
     uint32_t m_dwLastRecvTick = 0;  // when a response was last taken, or the connection began
     int m_nHeldWaiting = 0;  // bytes that waited in the socket when reading was held
-    BOOL m_bResponseSeen = FALSE;  // this connection has delivered a whole response
-    UINT m_nReconnectDelay = 0;    // the last pause before connecting again; 0 after a response
+    BOOL m_bResponseSeen = FALSE;  // this connection has delivered a frame or the parameters
+    UINT m_nReconnectDelay = 0;    // the last pause before connecting again; 0 once one served
     uint32_t m_dwConnectTick = 0;  // when the current attempt was begun
     UINT_PTR m_nReconnectTimer = 0;
 };

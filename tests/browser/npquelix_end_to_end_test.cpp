@@ -16,6 +16,7 @@
 #include "gdi/gdi.h"
 #include "jri/class_file.h"
 #include "loopback_http.h"
+#include "loopback_peer.h"
 #include "status_line_picture.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
@@ -172,6 +173,32 @@ TEST_F(NPQuelixEndToEnd, LiveFramesStatisticsAndScriptCallsReachingTheView) {
     b->RunScript("cam.Play();", "t");
     before = FrameRequests().size();
     EXPECT_TRUE(Advance(500, [&] { return FrameRequests().size() > before + 2; }));
+}
+
+// A camera that is full answers every connection with its status and closes: the view
+// connects again after pauses of 1, 2 and 4 seconds, not as fast as the loop runs.
+TEST_F(NPQuelixEndToEnd, AServerThatIsFullAndClosesIsNotFlooded) {
+    testing_peer::LoopbackServer full;
+    Open("<embed type=\"application/x-quelix\" name=cam width=360 height=243 IMG_RESOLUTION=2 "
+         "IP_ADDR=127.0.0.1 TCP_PORT=" + std::to_string(full.Port()) + ">\n"
+         "<body onload=\"document.cam.Connect(document.cam.ip_addr, document.cam.tcp_port); document.cam.Play()\">");
+    int connections = 0;
+    const auto answerAll = [&] {
+        while (full.Accept(0)) {
+            ++connections;
+            EXPECT_TRUE(full.Send({0x12, 0x02, 0, 0, 0, 0, 0, 0}));
+            full.CloseConnection();
+        }
+        return false;
+    };
+    ASSERT_TRUE(Advance(100, [&] { return answerAll(), connections > 0; }));
+    // Connections begin at 0, 1, 3 and 7 seconds.
+    Advance(6000, answerAll);
+    EXPECT_GE(connections, 2) << "the view keeps trying";
+    EXPECT_LE(connections, 4);
+    int connectedLines = 0;
+    for (const std::string& s : statuses) connectedLines += s.rfind("Connected to", 0) == 0;
+    EXPECT_LE(connectedLines, 4);
 }
 
 // A page's inline script runs before the plug-in has its window: Play, Connect and

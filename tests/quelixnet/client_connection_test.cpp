@@ -130,68 +130,80 @@ TEST_F(ClientTest, RefusedPortLogsErrorsAndTriesAgainAtOnce) {
     ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == 2; }));
     EXPECT_EQ(client_->m_nSocketErrors, 2);
 
-    // The pauses after refusals run from each attempt's start, whose refusal took a second
-    // of them: attempts begin 1, 2, 4 and 4 seconds apart.
-    for (uint64_t pause : {1000, 3000, 3000}) {
-        SCOPED_TRACE(pause);
-        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET) << "no attempt during the pause";
-        qplatform::AdvanceClock(pause - 1);
+    // Every refusal is tried again as soon as it comes, a second after its attempt began,
+    // however many came before: no pause grows on top of the sockets' second.
+    for (int round = 3; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_NE(client_->m_hSocket, INVALID_SOCKET) << "the next attempt is under way at once";
+        qplatform::AdvanceClock(999);
         PumpBriefly();
-        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET) << "still 1 ms to wait";
+        EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), round - 1) << "the attempt waits for its own refusal";
         qplatform::AdvanceClock(1);
-        ASSERT_TRUE(PumpUntil([&] { return client_->m_hSocket != INVALID_SOCKET; }));
-        const int closed = CountNotices(WM_CLIENT_CLOSED);
-        PumpBriefly();
-        EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), closed) << "the attempt waits for its own refusal";
-        qplatform::AdvanceClock(1000);
-        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == closed + 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == round; }));
     }
+    EXPECT_EQ(client_->m_nSocketErrors, 6);
 }
 
 // Connects that fail at once (a network that is not reachable) wait the same growing
-// pauses as connections closed unanswered.
-TEST_F(ClientTest, ConnectsThatFailAtOnceAreMadeAgainAfterGrowingPauses) {
+// pauses as connections closed unanswered; a refusal that came at once waits out the
+// second the sockets otherwise take, and no more.
+TEST_F(ClientTest, ConnectsThatFailAtOnceAreMadeAgainAfterPauses) {
     namespace ws = qplatform::winsock;
     static ws::SocketSeam bsd;
     static HWND window;
     static UINT message;
     static int attempts;
+    static WORD failure;
     bsd = ws::Sockets();
-    attempts = 0;
     struct Restore {
         ~Restore() { ws::SetSocketSeam(bsd); }
     } restore;
-    ws::SocketSeam unreachable = bsd;
-    unreachable.SelectEvents = [](uintptr_t handle, HWND hwnd, UINT msg, long events) {
+    ws::SocketSeam failing = bsd;
+    failing.SelectEvents = [](uintptr_t handle, HWND hwnd, UINT msg, long events) {
         window = hwnd;
         message = msg;
         return bsd.SelectEvents(handle, hwnd, msg, events);
     };
-    unreachable.ConnectSocket = [](uintptr_t handle, uint32_t, uint16_t) {
+    failing.ConnectSocket = [](uintptr_t handle, uint32_t, uint16_t) {
         // A client that tries again at once would spin here: the spy gives up after 20.
         if (++attempts > 20) return WSAENETUNREACH;
-        PostMessageA(window, message, handle, MAKELPARAM(FD_CONNECT, WSAENETUNREACH));
+        PostMessageA(window, message, handle, MAKELPARAM(FD_CONNECT, failure));
         return WSAEWOULDBLOCK;
     };
-    ws::SetSocketSeam(unreachable);
-    const auto attemptAfter = [&](uint64_t pause) {
-        const int before = attempts;
-        qplatform::AdvanceClock(pause - 1);
-        PumpBriefly();
-        EXPECT_EQ(attempts, before) << "still 1 ms of " << pause << " to wait";
-        qplatform::AdvanceClock(1);
-        PumpBriefly();
-        EXPECT_EQ(attempts, before + 1) << "after " << pause;
+    ws::SetSocketSeam(failing);
+    struct Case {
+        WORD error;
+        const char* text;
+        std::vector<uint64_t> pauses;
     };
-    ASSERT_TRUE(client_->Connect("127.0.0.1", server_.Port()));
-    PumpBriefly();
-    EXPECT_EQ(attempts, 1) << "no attempt at once";
-    EXPECT_EQ(logs_, (std::vector<std::string>{"Unknown socket error : 10051", "Error - Connection fails",
-                                               "Connection closed from server"}));
-    EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), 1);
-    EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET);
-    for (uint64_t pause : {1000, 2000, 4000, 4000}) attemptAfter(pause);
-    EXPECT_EQ(client_->m_nSocketErrors, 5);
+    const Case cases[] = {
+        {WSAENETUNREACH, "Unknown socket error : 10051", {1000, 2000, 4000, 4000}},
+        {WSAECONNREFUSED, "Unknown socket error : 10061", {1000, 1000, 1000, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        failure = c.error;
+        attempts = 0;
+        ClearRecords();
+        const int errors = client_->m_nSocketErrors;
+        const auto attemptAfter = [&](uint64_t pause) {
+            const int before = attempts;
+            qplatform::AdvanceClock(pause - 1);
+            PumpBriefly();
+            EXPECT_EQ(attempts, before) << "still 1 ms of " << pause << " to wait";
+            qplatform::AdvanceClock(1);
+            PumpBriefly();
+            EXPECT_EQ(attempts, before + 1) << "after " << pause;
+        };
+        ASSERT_TRUE(client_->Connect("127.0.0.1", server_.Port()));
+        PumpBriefly();
+        EXPECT_EQ(attempts, 1) << "no attempt at once";
+        EXPECT_EQ(logs_, (std::vector<std::string>{c.text, "Error - Connection fails", "Connection closed from server"}));
+        EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), 1);
+        EXPECT_EQ(client_->m_hSocket, INVALID_SOCKET);
+        for (uint64_t pause : c.pauses) attemptAfter(pause);
+        EXPECT_EQ(client_->m_nSocketErrors, errors + 5);
+    }
 }
 
 TEST_F(ClientTest, ServerCloseLeadsToClosedThenConnectedWithCountersReset) {
@@ -326,9 +338,10 @@ TEST_F(ClientTest, WholeResponsesLeftAtAServerCloseAreDroppedWithTheConnection) 
     EXPECT_GE(CountNotices(WM_CLIENT_MSG_READY), 1) << "they were announced while the connection lived";
 }
 
-// The server accepts and closes without a word: each attempt waits longer, up to a cap;
-// the first response makes the next close reconnect at once and starts the pauses over.
-TEST_F(ClientTest, ConnectionsClosedBeforeAnyResponseAreMadeAgainAfterGrowingPauses) {
+// The server accepts and closes without a word, or with status responses alone (full,
+// refusing the user, without video): each attempt waits longer, up to a cap. A frame or
+// the parameters make the next close reconnect at once and start the pauses over.
+TEST_F(ClientTest, ConnectionsClosedBeforeServingAreMadeAgainAfterGrowingPauses) {
     ConnectToServer();
     const auto closedUnanswered = [&](int closes) {
         server_.CloseConnection();
@@ -351,14 +364,28 @@ TEST_F(ClientTest, ConnectionsClosedBeforeAnyResponseAreMadeAgainAfterGrowingPau
         reconnectsAfter(pause);
     }
 
-    ServerSend(Response(RES_NO_VIDEO_INPUT, Bytes{}));
-    ASSERT_TRUE(WaitBuffered(8));
-    server_.CloseConnection();
-    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == closes + 1; }));
-    ++closes;
-    EXPECT_NE(client_->m_hSocket, INVALID_SOCKET) << "an answered connection is made again at once";
-    ASSERT_TRUE(PumpUntil([&] { return client_->IsConnected(); }));
-    ASSERT_TRUE(server_.Accept());
+    for (uint8_t status : {RES_SERVER_FULL, RES_NO_VIDEO_INPUT, RES_UNAUTHORIZED_IP, RES_CHANNEL_DISABLED,
+                           RES_AUTH_REQUIRED, RES_NO_VIDEO_RIGHT, RES_NO_PTZ_RIGHT}) {
+        SCOPED_TRACE(static_cast<int>(status));
+        const Bytes answer = Response(status, Bytes{});
+        ServerSend(Cat({answer, answer}));
+        ASSERT_TRUE(WaitBuffered(16));
+        closedUnanswered(++closes);
+        reconnectsAfter(4000);
+    }
+
+    const Bytes frame = Response(RES_FRAME, Bytes{1, 2, 3});
+    const Bytes params = Response(RES_PARAMETERS, Bytes(CAMERA_PARAMS_SIZE, 0));
+    for (const Bytes& serving : {frame, Cat({Response(RES_SERVER_FULL, Bytes{}), params})}) {
+        ServerSend(serving);
+        ASSERT_TRUE(WaitBuffered(static_cast<int32_t>(serving.size())));
+        server_.CloseConnection();
+        ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == closes + 1; }));
+        ++closes;
+        EXPECT_NE(client_->m_hSocket, INVALID_SOCKET) << "a connection that served is made again at once";
+        ASSERT_TRUE(PumpUntil([&] { return client_->IsConnected(); }));
+        ASSERT_TRUE(server_.Accept());
+    }
 
     closedUnanswered(++closes);
     reconnectsAfter(1000);
@@ -373,6 +400,45 @@ TEST_F(ClientTest, ConnectionsClosedBeforeAnyResponseAreMadeAgainAfterGrowingPau
     PumpBriefly();
     EXPECT_EQ(client_->m_hSocket, s);
     EXPECT_TRUE(client_->IsConnected());
+}
+
+// The owner's Connect during a pause replaces it: while the owner's attempt is still being
+// made, the pause's end starts no second one.
+TEST_F(ClientTest, TheOwnersConnectEndsAPendingPause) {
+    namespace ws = qplatform::winsock;
+    static ws::SocketSeam bsd;
+    static int attempts;
+    bsd = ws::Sockets();
+    attempts = 0;
+    struct Restore {
+        ~Restore() { ws::SetSocketSeam(bsd); }
+    } restore;
+    ws::SocketSeam counting = bsd;
+    counting.ConnectSocket = [](uintptr_t handle, uint32_t address, uint16_t port) {
+        ++attempts;
+        return bsd.ConnectSocket(handle, address, port);
+    };
+    ws::SetSocketSeam(counting);
+    ConnectToServer();
+    server_.CloseConnection();
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == 1; }));
+    ASSERT_EQ(client_->m_hSocket, INVALID_SOCKET) << "the pause runs";
+    qplatform::AdvanceClock(900);
+    PumpBriefly();
+
+    // A refused port: the attempt stays pending for the sockets' second, past the pause's end.
+    testing_peer::RefusingPort refusing;
+    ASSERT_TRUE(client_->Connect("127.0.0.1", refusing.Port()));
+    const SOCKET owners = client_->m_hSocket;
+    const int before = attempts;
+    qplatform::AdvanceClock(200);
+    PumpBriefly();
+    EXPECT_EQ(attempts, before) << "no attempt of the old pause";
+    EXPECT_EQ(client_->m_hSocket, owners);
+    EXPECT_EQ(CountNotices(WM_CLIENT_CLOSED), 1);
+    qplatform::AdvanceClock(800);
+    ASSERT_TRUE(PumpUntil([&] { return CountNotices(WM_CLIENT_CLOSED) == 2; })) << "the owner's attempt is refused";
+    EXPECT_EQ(attempts, before + 1) << "and tried again once";
 }
 
 TEST_F(ClientTest, DisconnectSendsTheRequestAndStaysDisconnected) {
