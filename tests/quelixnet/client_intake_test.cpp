@@ -6,6 +6,7 @@
 
 #include "client_fixture.h"
 #include "win/clock.h"
+#include "winsock/socket_seam.h"
 
 namespace client_test {
 namespace {
@@ -69,6 +70,57 @@ TEST_F(IntakeTest, WholeResponsesFillingTheRingHoldTheBytesInTheSocketUntilTheOw
     EXPECT_EQ(client_->m_nBytes, 1000);
     ASSERT_EQ(client_->ReadFrame(&msg, big.data(), static_cast<UINT>(big.size())), 992);
     EXPECT_EQ(Bytes(big.begin(), big.begin() + 992), Bytes(992, 0x77));
+}
+
+// A receive straight into the ring needs more room than any receive brings: with exactly
+// MAX_RECV_SIZE free, a full receive would be refused by the ring and lost.
+TEST_F(IntakeTest, WithExactlyOneReceiveOfRoomFreeNoByteIsLost) {
+    namespace ws = qplatform::winsock;
+    static ws::SocketSeam bsd;
+    static SOCKET socket;
+    static Bytes waiting;  // what the client's socket holds, each receive as full as asked
+    static size_t taken;
+    bsd = ws::Sockets();
+    struct Restore {
+        ~Restore() { ws::SetSocketSeam(bsd); }
+    } restore;
+    ConnectToServer();
+    socket = client_->m_hSocket;
+    ws::SocketSeam full = bsd;
+    full.ReceiveBytes = [](uintptr_t handle, void* buf, int len, bool peek, int* received) {
+        if (handle != socket) return bsd.ReceiveBytes(handle, buf, len, peek, received);
+        const int n = static_cast<int>(std::min(waiting.size() - taken, static_cast<size_t>(len)));
+        if (n == 0) return WSAEWOULDBLOCK;
+        std::memcpy(buf, waiting.data() + taken, static_cast<size_t>(n));
+        if (!peek) taken += static_cast<size_t>(n);
+        *received = n;
+        return 0;
+    };
+    ws::SetSocketSeam(full);
+
+    const int32_t used = STREAM_BUF_SIZE - MAX_RECV_SIZE;
+    const Bytes first = Response(RES_FRAME, used - 8, static_cast<size_t>(used - 8), 0x42);
+    ASSERT_EQ(client_->m_pStreamBuf->Write(first.data(), used), used);
+    ASSERT_EQ(client_->m_pStreamBuf->GetFree(), MAX_RECV_SIZE);
+    Bytes body(MAX_RECV_SIZE + 100 - 8);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+    waiting = Response(RES_FRAME, body);
+    taken = 0;
+    ClearRecords();
+
+    std::vector<Bytes> bodies;
+    Bytes buffer(static_cast<size_t>(used));
+    for (int round = 0; round < 10 && bodies.size() < 2; ++round) {
+        ::SendMessageA(client_->m_hWnd, WM_CLIENT_SOCKET, socket, MAKELPARAM(FD_READ, 0));
+        ResMsg msg;
+        for (int n; (n = client_->ReadFrame(&msg, buffer.data(), static_cast<UINT>(buffer.size()))) >= 0;)
+            bodies.emplace_back(buffer.begin(), buffer.begin() + n);
+    }
+    EXPECT_FALSE(HasLog("Buffer Overflow Condition 2"));
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], Bytes(first.begin() + 8, first.end()));
+    EXPECT_EQ(bodies[1], body);
+    EXPECT_EQ(client_->m_nBytes, static_cast<int32_t>(waiting.size()));
 }
 
 TEST_F(IntakeTest, AResponseLongerThanTheRingEndsTheConnectionAndTheClientConnectsAgain) {
