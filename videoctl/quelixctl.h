@@ -138,6 +138,7 @@ public:
     BYTE m_decodeBuf[PICTURE_BUFFER_SIZE];
     BYTE m_scratchBuf[PICTURE_BUFFER_SIZE];
     BYTE m_recvBuf[MAX_RECV_SIZE] = {};
+    BYTE m_incomingBuf[MAX_RECV_SIZE];  // a live response's body until it goes to the decoder
     int m_nFrameLength = 0;
     int m_bUrlImage = 0;
     int m_bRecvHoldsImage = 0;  // the receive buffer holds the last URL image, not a live frame

@@ -46,8 +46,8 @@ int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
     struct Reactions final : FrameRoadReactions {
         CQuelixCtrl& ctl;
         explicit Reactions(CQuelixCtrl& c) : ctl(c) {}
-        int ReadResponse(ResMsg* msg) override {
-            return ctl.m_pClient ? ctl.m_pClient->ReadFrame(msg, ctl.m_recvBuf, MAX_RECV_SIZE) : -1;
+        int ReadResponse(ResMsg* msg, uint8_t* body) override {
+            return ctl.m_pClient ? ctl.m_pClient->ReadFrame(msg, body, MAX_RECV_SIZE) : -1;
         }
         void StopFrames() override { ctl.Stop(); }
         void ShowVersionRefused(const ResMsgHeader& header) override {
@@ -98,7 +98,7 @@ int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
             return silent ? CtlText(CT_NO_RESPONSE, ctl.m_nLanguage) : nullptr;
         }
     } reactions(*this);
-    const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage,
+    const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage, m_incomingBuf,
                          &m_lastHeader, &m_intake, &m_bOlderServer,
                          &m_frame, &m_qlxHeader, &m_decodedHeader, &m_decompress,
                          {m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight},

@@ -14,8 +14,8 @@ int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
     struct Reactions final : FrameRoadReactions {
         CWinQuelixView& view;
         explicit Reactions(CWinQuelixView& v) : view(v) {}
-        int ReadResponse(ResMsg* msg) override {
-            return view.m_pClient ? view.m_pClient->ReadFrame(msg, view.m_recvBuf, MAX_RECV_SIZE) : -1;
+        int ReadResponse(ResMsg* msg, uint8_t* body) override {
+            return view.m_pClient ? view.m_pClient->ReadFrame(msg, body, MAX_RECV_SIZE) : -1;
         }
         void StopFrames() override { view.Stop(); }
         void ShowVersionRefused(const ResMsgHeader&) override { view.ShowMessage(IDS_VERSION_MISMATCH); }
@@ -70,7 +70,7 @@ int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
             return ::FixedSizeStretchMode(fixedWidth, fixedHeight, pictureWidth, pictureHeight);
         }
     } reactions(*this);
-    const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage,
+    const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage, m_incomingBuf,
                          &m_lastHeader, &m_intake, &m_bOlderServer,
                          &m_frame, &m_qlxHeader, &m_decodedHeader, &m_decompress,
                          {m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight},

@@ -147,6 +147,7 @@ public:
     BYTE* m_pDecodeBuf = nullptr;
     BYTE* m_pScratchBuf = nullptr;
     BYTE m_recvBuf[MAX_RECV_SIZE];
+    BYTE m_incomingBuf[MAX_RECV_SIZE];  // a live response's body until it goes to the decoder
     int m_nFrameLength = 0;
     int m_bUrlImage = 0;
     int m_bRecvHoldsImage = 0;  // the receive buffer holds the last URL image, not a live frame

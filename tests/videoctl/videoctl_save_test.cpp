@@ -355,6 +355,56 @@ TEST_F(ControlSaveTest, ALiveFrameAfterAUrlImageIsSavedWithItsHeader) {
     EXPECT_EQ(std::memcmp(&b[62], VITC_MARKER, sizeof VITC_MARKER), 0);
 }
 
+// A live frame the road refuses is never saved: the save writes the frame last shown, whole.
+TEST_F(ControlSaveTest, AFrameRefusedForItsResolutionLeavesTheFrameShownToSave) {
+    FrozenFrame();
+    Headless().QueueSaveFileAnswer(dir_ + "shown.qlx");
+    Call("SaveImage");
+    const std::vector<uint8_t> shown = ReadAll(dir_ + "shown.qlx");
+    ASSERT_GT(shown.size(), 62u + 16u);
+
+    server_->Inject(camserver::Fault::kBadResolution);
+    const int frames = CountRequests(REQ_ONE_FRAME);
+    Call("Play");
+    qplatform::AdvanceClock(1000);
+    ASSERT_TRUE(PumpUntil([&] { return CountRequests(REQ_ONE_FRAME) > frames; }));
+    Call("Stop");
+    ASSERT_EQ(CountRequests(REQ_ONE_FRAME), frames + 1);
+    ASSERT_TRUE(PumpUntil([&] { return Status() == "Invalid Image Resolution"; })) << "the refused frame was taken";
+    AllAnswersRead();
+    Headless().Clear();
+    Headless().QueueSaveFileAnswer(dir_ + "after.qlx");
+    Call("SaveImage");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "after.qlx"});
+    EXPECT_EQ(ReadAll(dir_ + "after.qlx"), shown);
+}
+
+TEST_F(ControlSaveTest, AFrameRefusedForItsVitcInformationLeavesTheUrlImageToSave) {
+    LoopbackHttp http;
+    const std::string image = StoredFrame(230, 20, 20);
+    http.Set("/still.qlx", {200, image, "application/x-quelix"});
+    CreateControl({{"SRC", http.Url("/still.qlx")}});
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const std::string& r : reports_)
+            if (r == "event Cam.ReadyStateChange(4)") return true;
+        return false;
+    }));
+    testing_peer::LoopbackServer peer;
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(static_cast<int16_t>(peer.Port()))}).boolean);
+    ASSERT_TRUE(peer.Accept());
+    // 100 bytes without VitcInfo, IMG_VALID clear.
+    std::vector<uint8_t> refused = {0x12, RES_FRAME, 0x02, 0, 100, 0, 0, 0};
+    refused.resize(8 + 100, 0xE7);
+    ASSERT_TRUE(peer.Send(refused));
+    ASSERT_TRUE(PumpUntil([&] { return Status() == "Bad VITC Information"; }));
+    Headless().Clear();
+    Headless().QueueSaveFileAnswer(dir_ + "image.qlx");
+    Call("SaveImage");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "image.qlx"});
+    const std::vector<uint8_t> saved = ReadAll(dir_ + "image.qlx");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), image);
+}
+
 // The mode that counts is the one when the dialog closes: a page may turn it on meanwhile.
 TEST_F(ControlSaveTest, ProgressiveModeTurnedOnWhileTheDialogIsOpenRefusesTheCompressedFrame) {
     FrozenFrame();

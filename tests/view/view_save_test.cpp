@@ -159,6 +159,50 @@ TEST_F(ViewSaveTest, ALiveFrameAfterAUrlImageIsSavedWithItsHeader) {
     EXPECT_EQ(std::memcmp(qlx.data() + QLX_HEADER_SIZE, VITC_MARKER, sizeof VITC_MARKER), 0);
 }
 
+// A live frame the road refuses is never saved: the save writes the frame last shown,
+// whole, whether that was a URL image or a live frame.
+TEST_F(ViewSaveTest, ARefusedLiveFrameLeavesTheFrameShownToSave) {
+    CreateView();
+    QlxFileHeader header{};
+    header.file = InitialFileHeader();
+    header.info = InitialInfoHeader(FOURCC_ADV1);
+    header.info.biSizeImage = 300;
+    header.file.bfSize = QLX_HEADER_SIZE + 300;
+    std::vector<uint8_t> image(QLX_HEADER_SIZE + 300, 0x5A);
+    std::memcpy(image.data(), &header, sizeof header);
+    view_->ShowBmpFrame(image.data(), int(image.size()), 0);
+
+    // 100 bytes without VitcInfo, IMG_VALID clear: refused.
+    testing_peer::LoopbackServer peer;
+    ASSERT_TRUE(view_->Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->IsConnected(); }));
+    std::vector<uint8_t> refused = {0x12, RES_FRAME, 0x02, 0, 100, 0, 0, 0};
+    refused.resize(8 + 100, 0xE7);
+    ASSERT_TRUE(peer.Send(refused));
+    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->m_nRecvMsgs == 1 && !view_->m_pClient->IsMsgReady(); }));
+    EXPECT_EQ(Save("image.qlx"), std::vector<std::string>{"Saved current compressed Image as " + dir_ + "image.qlx"});
+    EXPECT_EQ(ReadAll(dir_ + "image.qlx"), image);
+    view_->Disconnect();
+
+    // A live frame shown, then one refused for its resolution.
+    StartServer();
+    ConnectView();
+    view_->Stop();
+    ASSERT_TRUE(AllAnswersRead());
+    ASSERT_EQ(view_->m_bRecvHoldsImage, 0);
+    EXPECT_EQ(Save("shown.qlx").size(), 1u);
+    const std::vector<uint8_t> shown = ReadAll(dir_ + "shown.qlx");
+    ASSERT_GT(shown.size(), size_t(QLX_HEADER_SIZE + VITC_INFO_SIZE));
+    server_->Inject(camserver::Fault::kBadResolution);
+    const uint32_t taken = view_->m_pClient->m_nRecvMsgs;
+    ASSERT_EQ(view_->m_pClient->ReqOneFrame(2), 0);
+    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->m_nRecvMsgs == taken + 1 && AllAnswersRead(); }));
+    ASSERT_EQ(view_->m_lastHeader.ImageFlags & IMG_RES_MASK, 6) << "the refused frame was taken";
+    EXPECT_EQ(Save("after.qlx").size(), 1u);
+    EXPECT_EQ(ReadAll(dir_ + "after.qlx"), shown);
+}
+
 // Frames received but none decoded (each waits for its PIN): no picture to save as a
 // BMP, whatever size the page gave the view; the compressed frame is there to save.
 TEST_F(ViewSaveTest, ABitmapBeforeAnyPictureIsDecodedIsNotSaved) {

@@ -8,12 +8,14 @@ namespace {
 
 int TakeNextResponse(const FrameRoad& road, FrameRoadReactions* reactions) {
     ResMsg msg;
-    const int n = reactions->ReadResponse(&msg);
+    const int n = reactions->ReadResponse(&msg, road.incoming);
     if (n < 0) return STATUS_NONE;
     *road.lastHeader = msg.header;
-    const int result = TakeLiveResponse(msg, road.recvBuf, n, road.intake, road.olderServer, reactions, road.frame,
+    const int result = TakeLiveResponse(msg, road.incoming, n, road.intake, road.olderServer, reactions, road.frame,
                                         road.qlxHeader);
     if (result != RESPONSE_DECODE_FRAME) return result;
+    // Only now does the frame replace what a save would write: buffer, length and mark together.
+    std::memcpy(road.recvBuf, road.incoming, size_t(n));
     *road.frameLength = n;
     *road.recvHoldsImage = 0;
     road.decompress->lpInput = road.recvBuf;

@@ -23,9 +23,13 @@ struct DecodedHeader {
 
 // The window's records the road reads and writes.
 struct FrameRoad {
-    uint8_t* recvBuf;  // live: the last response's body; stored: the image, its header first
+    // Live: the body of the last frame that went to the decoder; stored: the image, its
+    // header first. With frameLength and recvHoldsImage it is what a save writes, so a
+    // response read and refused never lands here.
+    uint8_t* recvBuf;
     int* frameLength;
     int* recvHoldsImage;  // set when an image is stored there; a live frame taken clears it
+    uint8_t* incoming;    // MAX_RECV_SIZE bytes: a live response's body while it is acted on
     ResMsgHeader* lastHeader;
     ConnectionIntake* intake;
     int* olderServer;
@@ -55,9 +59,9 @@ struct FrameDisplay {
 
 class FrameRoadReactions : public LiveResponseReactions {
 public:
-    // The client's next whole response, its body into the receive buffer: the body's
-    // length, or below 0 (no client, nothing whole, a response it refused).
-    virtual int ReadResponse(ResMsg* msg) = 0;
+    // The client's next whole response, its body into body (MAX_RECV_SIZE bytes): the
+    // body's length, or below 0 (no client, nothing whole, a response it refused).
+    virtual int ReadResponse(ResMsg* msg, uint8_t* body) = 0;
     // The PIN of an encrypted frame (the window asks for it the first time); null
     // while none was accepted.
     virtual const char* PinForFrame() = 0;
