@@ -6,6 +6,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+// gcc says so with __SANITIZE_ADDRESS__, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUELIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 std::atomic<long> g_allocations{0};
 }
@@ -13,14 +22,14 @@ std::atomic<long> g_allocations{0};
 long quelix_support::AllocationCount() { return g_allocations.load(); }
 
 bool quelix_support::AllocationsCounted() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELIX_ADDRESS_SANITIZER)
     return false;
 #else
     return true;
 #endif
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QUELIX_ADDRESS_SANITIZER)
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);

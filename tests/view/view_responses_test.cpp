@@ -30,7 +30,8 @@ TEST_F(ViewTest, EveryStatusResponsePaintsItsText) {
     for (const auto& [status, text] : cases) {
         SCOPED_TRACE(text);
         CreateView();
-        StartServer([&](camserver::Settings& s) { s.status = status; });
+        const uint8_t answer = status;  // clang before 16 cannot capture a structured binding
+        StartServer([answer](camserver::Settings& s) { s.status = answer; });
         ConnectView();
         EXPECT_TRUE(ShowsStatus(text));
         DestroyView();
