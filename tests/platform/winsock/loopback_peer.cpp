@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <cstring>
 
 #include "win/loop_seam.h"
@@ -38,6 +41,25 @@ bool WaitReadable(int fd, int timeout_ms) {
 }
 
 }  // namespace
+
+int NoDelayOfLocalPort(uint16_t port) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in sa;
+        socklen_t len = sizeof sa;
+        int type = 0;
+        socklen_t typeLen = sizeof type;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0 || sa.sin_family != AF_INET ||
+            ntohs(sa.sin_port) != port || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 ||
+            type != SOCK_STREAM)
+            continue;
+        int on = 0;
+        len = sizeof on;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) != 0) return -1;
+        return on ? 1 : 0;
+    }
+    return -1;
+}
 
 LoopbackServer::LoopbackServer() {
     listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -74,6 +74,10 @@ private:
     uint16_t port_ = 0;
 };
 
+// TCP_NODELAY as the system's descriptor of this process bound to the local port has it:
+// 0 or 1, or -1 when no such stream socket is open.
+int NoDelayOfLocalPort(uint16_t port);
+
 // Runs the thread's message loop until done() holds or timeout_ms of real time
 // passed (socket events need real time; nothing here measures it). Returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeout_ms = 5000);

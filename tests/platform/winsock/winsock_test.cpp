@@ -219,6 +219,23 @@ TEST_F(WinsockTest, CallErrorsCarryTheirCodes) {
     EXPECT_NE(s_, old) << "handles are never reused";
 }
 
+// The option reaches the system's descriptor as asked, on and off again.
+TEST_F(WinsockTest, NoDelayIsSetOnTheSystemsSocket) {
+    s_ = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(s_, INVALID_SOCKET);
+    sockaddr_in local = Loopback(0);
+    ASSERT_EQ(bind(s_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    int len = sizeof local;
+    ASSERT_EQ(getsockname(s_, reinterpret_cast<sockaddr*>(&local), &len), 0);
+    const uint16_t port = ntohs(local.sin_port);
+    ASSERT_EQ(testing_peer::NoDelayOfLocalPort(port), 0) << "off until asked";
+    for (const BOOL value : {TRUE, FALSE, TRUE}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value), sizeof value), 0);
+        EXPECT_EQ(testing_peer::NoDelayOfLocalPort(port), value ? 1 : 0);
+    }
+}
+
 TEST_F(WinsockTest, ConnectIsPendingThenFdConnectArrives) {
     LoopbackServer server;
     ASSERT_EQ(StartConnect(server.Port(), FD_CONNECT | FD_CLOSE), SOCKET_ERROR);
