@@ -7,6 +7,7 @@
 #include <sys/time.h>
 
 #include "gdi/gdi.h"
+#include "stop_request.h"
 #include "win/system.h"
 
 #ifndef NPRES_DONE
@@ -237,14 +238,18 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
         }
     };
     for (const auto& s : page_.scripts) {
+        if (host::StopRequested()) break;  // the rest of the page is not read
         reach(s.elementsBefore);
         if (!s.src.empty()) {
             std::string url = host::ResolveUrl(pageUrl_, s.src);
             std::string code, readError;
             // Page scripts come from beside the page only.
-            if (url.rfind("file://", 0) != 0 ||
-                !host::ReadWholeFile(url.substr(7), &code, &readError)) {
+            if (url.rfind("file://", 0) != 0) {
                 Report("script error: cannot load the script " + s.src);
+                continue;
+            }
+            if (!host::ReadScriptFile(url.substr(7), page_, &code, &readError)) {
+                Report("script error: cannot load the script " + s.src + ": " + readError);
                 continue;
             }
             scripts_->Run(code, s.src, 1);

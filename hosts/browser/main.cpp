@@ -18,6 +18,7 @@
 #include "presenter.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
+#include "stop_request.h"
 #include "win/frame_trace.h"
 #include "win/loop_seam.h"
 
@@ -40,6 +41,7 @@ const char kIntro[] =
 int g_signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
+    host::RequestStop();
     char c = 1;
     ssize_t n = write(g_signalPipe[1], &c, 1);
     (void)n;

@@ -2,12 +2,10 @@
 
 #include <gumbo.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <vector>
+
+#include "page_text.h"
 
 namespace host {
 
@@ -62,7 +60,31 @@ const GumboAttribute* Attr(const GumboElement& e, const char* name) {
     return gumbo_get_attribute(&e.attributes, name);
 }
 
-void Visit(const GumboNode* node, Page* page) {
+// The charset a META element names: its charset attribute, or the charset= of the
+// content of an http-equiv="content-type".
+std::string CharsetOf(const GumboElement& e) {
+    if (const GumboAttribute* c = Attr(e, "charset")) return c->value;
+    const GumboAttribute* equiv = Attr(e, "http-equiv");
+    const GumboAttribute* content = Attr(e, "content");
+    if (!equiv || !content || !EqualsIgnoreCase(equiv->value, "content-type")) return "";
+    std::string v = content->value;
+    for (char& c : v) c = Lower(c);
+    size_t at = v.find("charset");
+    if (at == std::string::npos) return "";
+    at += 7;
+    while (at < v.size() && (v[at] == ' ' || v[at] == '\t')) ++at;
+    if (at >= v.size() || v[at] != '=') return "";
+    ++at;
+    while (at < v.size() && (v[at] == ' ' || v[at] == '\t')) ++at;
+    if (at < v.size() && (v[at] == '"' || v[at] == '\'')) {
+        size_t close = v.find(v[at], at + 1);
+        return close == std::string::npos ? "" : v.substr(at + 1, close - at - 1);
+    }
+    size_t end = v.find_first_of(" \t;", at);
+    return v.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+void Visit(const GumboNode* node, Page* page, std::string* charset) {
     const GumboElement& e = node->v.element;
     switch (e.tag) {
         case GUMBO_TAG_EMBED: {
@@ -107,10 +129,14 @@ void Visit(const GumboNode* node, Page* page) {
             if (page->title.empty()) page->title = TextOf(node);
             return;
         case GUMBO_TAG_BODY:
+            page->onloadScriptsBefore = page->scripts.size();
             if (const GumboAttribute* onload = Attr(e, "onload")) {
                 page->onload = onload->value;
                 page->onloadLine = int(onload->value_start.line);
             }
+            break;
+        case GUMBO_TAG_META:
+            if (charset->empty()) *charset = CharsetOf(e);
             break;
         default:
             break;
@@ -119,18 +145,53 @@ void Visit(const GumboNode* node, Page* page) {
 
 // In document order with a stack of its own, so that however deep a page nests its
 // elements the reader's own stack stays flat.
-void Walk(const GumboNode* root, Page* page) {
-    std::vector<const GumboNode*> todo{root};
+void Walk(const GumboNode* root, Page* page, std::string* charset) {
+    std::vector<std::pair<const GumboNode*, int>> todo{{root, 1}};
     while (!todo.empty()) {
-        const GumboNode* node = todo.back();
+        auto [node, depth] = todo.back();
         todo.pop_back();
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
-        Visit(node, page);
+        page->depth = std::max(page->depth, depth);
+        Visit(node, page, charset);
         GumboTag tag = node->v.element.tag;
         if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_TITLE) continue;  // their text is taken whole
         const GumboVector& children = node->v.element.children;
-        for (unsigned i = children.length; i > 0; --i) todo.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        for (unsigned i = children.length; i > 0; --i)
+            todo.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), depth + 1);
     }
+}
+
+// Parses UTF-8 text already checked for its bounds.
+Page Parse(const std::string& text, std::string* charset) {
+    Page page;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;  // nobody reads them, and a broken page would keep millions
+    GumboOutput* out = gumbo_parse_with_options(&options, text.data(), text.size());
+    if (!out) return page;
+    Walk(out->root, &page, charset);
+    gumbo_destroy_output(&options, out);
+    return page;
+}
+
+bool Bounded(const std::string& text, std::string* error) {
+    int line = 0;
+    std::string what;
+    if (MarkupWithinBounds(text, &line, &what)) return true;
+    *error = std::to_string(line) + ": the page is not read: " + what;
+    return false;
+}
+
+// The text in its byte-order mark's encoding, else in `fallback`; false with the
+// encoding's name when iconv has none of that name.
+bool Decode(const std::string& bytes, const std::string& fallback, std::string* text, std::string* encoding) {
+    size_t mark = 0;
+    *encoding = EncodingFromMark(bytes, &mark);
+    if (encoding->empty()) *encoding = fallback;
+    if (*encoding == "UTF-8") {
+        *text = bytes.substr(mark);  // the HTML parser and the script engine read UTF-8
+        return true;
+    }
+    return DecodeToUtf8(bytes.substr(mark), *encoding, text);
 }
 
 }  // namespace
@@ -148,41 +209,43 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-Page ParsePage(const std::string& html) {
-    Page page;
-    GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-    if (!out) return page;
-    Walk(out->root, &page);
-    gumbo_destroy_output(&kGumboDefaultOptions, out);
-    return page;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        *error = "cannot read " + path + ": it is a folder";
+bool ParsePage(const std::string& bytes, Page* page, std::string* error) {
+    std::string text, encoding;
+    size_t mark = 0;
+    const bool marked = !EncodingFromMark(bytes, &mark).empty();
+    if (!Decode(bytes, "UTF-8", &text, &encoding)) {
+        *error = "1: the page is not read: no decoder for " + encoding;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    *text = ss.str();
+    if (!Bounded(text, error)) return false;
+    std::string charset;
+    *page = Parse(text, &charset);
+    page->encoding = encoding;
+    // Without a mark, the first META that names a charset decides, and the page is read again in it.
+    const std::string named = EncodingOfLabel(charset);
+    if (marked || named == "UTF-8") return true;
+    std::string again;
+    if (!DecodeToUtf8(bytes, named, &again)) return true;  // a charset iconv does not know: UTF-8, as browsers do
+    if (!Bounded(again, error)) return false;
+    *page = Parse(again, &charset);
+    page->encoding = named;
     return true;
 }
 
 bool ReadPageFile(const std::string& path, Page* page, std::string* error) {
-    std::string html;
-    if (!ReadWholeFile(path, &html, error)) return false;
-    *page = ParsePage(html);
-    return true;
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes, error)) return false;
+    if (ParsePage(bytes, page, error)) return true;
+    *error = path + ":" + *error;
+    return false;
+}
+
+bool ReadScriptFile(const std::string& path, const Page& page, std::string* code, std::string* error) {
+    std::string bytes, encoding;
+    if (!ReadWholeFile(path, &bytes, error)) return false;
+    if (Decode(bytes, page.encoding.empty() ? "UTF-8" : page.encoding, code, &encoding)) return true;
+    *error = "cannot read " + path + ": no decoder for " + encoding;
+    return false;
 }
 
 }  // namespace host

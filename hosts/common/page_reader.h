@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "bounded_read.h"
+
 namespace host {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
@@ -36,16 +38,23 @@ struct Page {
     std::vector<PageScript> scripts;    // SCRIPT elements, in page order
     std::string onload;                 // the BODY's onload handler text
     int onloadLine = 0;
+    size_t onloadScriptsBefore = 0;     // how many scripts come before the BODY
+    std::string encoding;               // what the page was read in, as iconv names it
+    int depth = 0;                      // how deep its deepest element stands
 };
 
-// Reads page text. Any byte sequence is a page: HTML5 parsing has no failure.
-Page ParsePage(const std::string& html);
+// Reads a page's bytes as a browser does: decoded by its byte-order mark, else by
+// the charset its META names, else as UTF-8, and parsed as HTML5, which has no
+// failure. False with "LINE: MESSAGE" for markup that nests deeper, or carries more
+// attributes on one element, than a host reads.
+bool ParsePage(const std::string& bytes, Page* page, std::string* error);
 
-// Reads a page file; false with a message when the file cannot be read.
+// Reads a page file (bounded as ReadWholeFile reads); false with a message naming
+// the file when it cannot be read or ParsePage refuses it.
 bool ReadPageFile(const std::string& path, Page* page, std::string* error);
 
-// Reads a whole file; false with a message when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* error);
+// A script file of the page, decoded by its byte-order mark, else in the page's encoding.
+bool ReadScriptFile(const std::string& path, const Page& page, std::string* code, std::string* error);
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 

@@ -22,6 +22,7 @@
 #include "script_engine.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
+#include "stop_request.h"
 #include "urlmon/url_fetcher.h"
 #include "win/clock.h"
 #include "win/loop_seam.h"
@@ -30,7 +31,10 @@
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+    host::RequestStop();
+}
 
 const char kIntro[] =
     "usage: quelix-container register MODULE\n"
@@ -257,11 +261,12 @@ int ShowPage(const Options& opt) {
             rc = 1;
         }
         for (const host::PageScript& s : rc ? std::vector<host::PageScript>() : page.scripts) {
+            if (host::StopRequested()) break;  // the rest of the page is not read
             std::string code = s.code;
             if (!s.src.empty()) {
                 std::string dir = opt.page.substr(0, opt.page.find_last_of('/') + 1);
                 std::string path = s.src[0] == '/' ? s.src : dir + s.src;
-                if (!host::ReadWholeFile(path, &code, &error)) {
+                if (!host::ReadScriptFile(path, page, &code, &error)) {
                     engine.ReportMessage(error);
                     continue;
                 }

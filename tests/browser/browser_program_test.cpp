@@ -2,6 +2,7 @@
 // page's scripts print, against the tests' own plug-in.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host_process.h"
 #include "status_line_picture.h"
 #include "png_pixels.h"
 
@@ -52,6 +54,23 @@ protected:
         std::ifstream e(errFile);
         r.err.assign(std::istreambuf_iterator<char>(e), {});
         return r;
+    }
+
+    HostRun Run(const std::vector<std::string>& args, std::function<bool(pid_t)> whileRunning = nullptr) {
+        HostRunOptions o;
+        o.boundSeconds = 20;
+        o.args = {BROWSER_PATH, "--headless", "--plugin", TEST_PLUGIN_PATH};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.outFile = (dir / "stdout.txt").string();
+        o.errFile = (dir / "stderr.txt").string();
+        o.whileRunning = std::move(whileRunning);
+        return RunHost(o);
+    }
+
+    std::string Fifo(const char* name) {
+        std::string path = (dir / name).string();
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
     }
 
     std::filesystem::path dir;
@@ -152,6 +171,95 @@ TEST_F(BrowserProgramTest, TheSnapshotAfterAPluginWindowGrewAndShrankShowsThePag
             if (px.At(x, y) != (PtInRect(&one, POINT{x, y}) ? 0xFF0000u : 0xFFFFFFu) && wrong++ == 0)
                 ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << px.At(x, y);
     EXPECT_EQ(wrong, 0);
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Pages and scripts that never end, or nest deeper than a parser holds: each is
+// refused (or its script skipped) with a message, at once, and within a bound of
+// memory over what a plain page takes.
+TEST_F(BrowserProgramTest, EndlessAndDeepPagesAndScriptsAreRefusedWithinTimeAndMemory) {
+    const std::string plainPage = Page(std::string(kEmbed) + "<script>console.log('ran');</script>");
+    HostRun plain = Run({"--seconds", "0.2", plainPage});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::string attributes;
+    for (int i = 0; i < 300000; ++i) attributes += " a" + std::to_string(i) + "=1";
+    std::string silent = Fifo("silent.js");
+    struct Case {
+        const char* name;
+        std::string html;  // empty: the page is /dev/zero
+        int status;
+        const char* message;
+    } cases[] = {
+        {"the page is /dev/zero", "", 1, "cannot read /dev/zero: it holds more than 4 MB"},
+        {"a script from /dev/zero", std::string(kEmbed) + "<script src=\"/dev/zero\"></script><script>console.log('after');</script>", 0,
+         "cannot load the script /dev/zero: cannot read /dev/zero: it holds more than 4 MB"},
+        {"a script from a FIFO without a writer", std::string(kEmbed) + "<script src=\"silent.js\"></script><script>console.log('after');</script>", 0, ""},
+        {"100,000 nested <b><i><u>", std::string(kEmbed) + Repeat("<b><i><u>", 100000), 1, "page.html:2: the page is not read: its elements nest more than 1000 deep"},
+        {"700,000 nested <div>", std::string(kEmbed) + Repeat("<div>", 700000), 1, "its elements nest more than 1000 deep"},
+        {"300,000 attributes on the EMBED", "<embed type=application/x-quelix" + attributes + ">", 1,
+         "page.html:1: the page is not read: an element with more than 1000 attributes"},
+    };
+    for (const Case& c : cases) {
+        HostRun r = Run({"--seconds", "0.2", c.html.empty() ? "/dev/zero" : Page(c.html)});
+        EXPECT_TRUE(r.exited) << c.name << ": signal " << r.signal;
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, c.message)) << c.name << "\n" << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(Has(r.out, "after")) << c.name << "\n" << r.out;
+        }
+        EXPECT_LT(r.seconds, 15) << c.name;
+        EXPECT_LT(r.peakKb, plain.peakKb + 64 * 1024) << c.name << " (a plain page: " << plain.peakKb << " KB)";
+    }
+}
+
+// A page or script whose FIFO has a writer that never writes keeps the host reading,
+// as a browser would wait; SIGTERM stops it then, the host ending by itself.
+TEST_F(BrowserProgramTest, SigtermStopsAHostReadingAFifoThatSendsNothing) {
+    std::string pageFifo = Fifo("page.html");
+    std::string scriptFifo = Fifo("silent.js");
+    std::string scriptPage = (dir / "script.html").string();
+    std::ofstream(scriptPage) << kEmbed << "<script src=\"silent.js\"></script><script>console.log('after');</script>";
+    struct Case {
+        std::string page, fifo;
+    } cases[] = {{pageFifo, pageFifo}, {scriptPage, scriptFifo}};
+    for (const Case& c : cases) {
+        int writer = open(c.fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // there, and silent
+        ASSERT_GE(writer, 0);
+        HostRun r = Run({c.page}, [&](pid_t pid) { return WaitForOpen(pid, c.fifo); });
+        close(writer);
+        EXPECT_TRUE(r.exited) << c.fifo << ": signal " << r.signal;
+        EXPECT_GE(r.secondsAfterStop, 0) << c.fifo << ": it never opened it";
+        EXPECT_LT(r.secondsAfterStop, 3) << c.fifo;
+        EXPECT_TRUE(Has(r.err, "cannot read " + c.fifo + ": the host was asked to stop")) << r.err;
+        EXPECT_FALSE(Has(r.out, "after")) << r.out;
+    }
+}
+
+// A page saved as UTF-16 with its mark (an editor's "Unicode"), and one declaring
+// Shift_JIS: each runs, its title and strings as written.
+TEST_F(BrowserProgramTest, PagesInUtf16OrShiftJisAreReadAsABrowserReadsThem) {
+    const std::string camera = "\xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9", cameraSjis = "\x83\x4A\x83\x81\x83\x89";
+    std::string ascii = std::string("<title>T</title>") + kEmbed + "<script>console.log('title ' + document.title);</script>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : ascii) utf16 += c == 'T' && utf16.size() < 20 ? std::string("\xE9\x30", 2) : std::string{c, '\0'};
+    std::string sjis = "<meta charset=\"shift_jis\"><title>" + cameraSjis + "</title>" + kEmbed +
+                       "<script>console.log('title ' + document.title + ', ' + '" + cameraSjis + "\\\\');</script>";
+    struct Case {
+        const char* name;
+        std::string bytes, printed;
+    } cases[] = {{"UTF-16", utf16, "title \xE3\x83\xA9"}, {"Shift_JIS", sjis, "title " + camera + ", " + camera + "\\"}};
+    for (const Case& c : cases) {
+        std::string page = (dir / "page.html").string();
+        std::ofstream(page, std::ios::binary) << c.bytes;
+        HostRun r = Run({"--seconds", "0.2", page});
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_TRUE(Has(r.out, c.printed + "\n")) << c.name << "\n" << r.out;
+    }
 }
 
 }  // namespace

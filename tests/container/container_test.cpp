@@ -2,12 +2,14 @@
 // page whose scripts call the control by name and handle its events.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "host_process.h"
 #include "temp_registry.h"
 
 namespace {
@@ -37,6 +39,21 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class ContainerTest : public ::testing::Test {
 protected:
     TempRegistry reg_;
+    HostRun Run(const std::vector<std::string>& args, std::function<bool(pid_t)> whileRunning = nullptr) {
+        HostRunOptions o;
+        o.args = {CONTAINER_PATH, "--headless"};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.outFile = reg_.dir() + "/stdout.txt";
+        o.errFile = reg_.dir() + "/stderr.txt";
+        o.whileRunning = std::move(whileRunning);
+        o.boundSeconds = 20;
+        return RunHost(o);
+    }
+    std::string Fifo(const char* name) {
+        std::string path = reg_.dir() + "/" + name;
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
     std::string Page(const std::string& body) {
         std::string path = reg_.dir() + "/page.html";
         std::ofstream(path) << "<!DOCTYPE html><html><head><title>Test page</title></head><body>" << body
@@ -244,6 +261,100 @@ TEST_F(ContainerTest, ARelativeDataPathIsReadBesideThePage) {
     Outcome r = Container("--seconds 0.5 --headless " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "ready 4")) << r.out << r.err;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+const char kControl[] =
+    "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\"></object>\n";
+
+// Pages and scripts that never end, or nest deeper than a parser holds: each is
+// refused (or its script skipped) with a message, at once, and within a bound of
+// memory over what a plain page takes.
+TEST_F(ContainerTest, EndlessAndDeepPagesAndScriptsAreRefusedWithinTimeAndMemory) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    HostRun plain = Run({"--seconds", "0.2", Page(std::string(kControl) + "<script>console.log('ran');</script>")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::string attributes;
+    for (int i = 0; i < 300000; ++i) attributes += " a" + std::to_string(i) + "=1";
+    Fifo("silent.js");
+    struct Case {
+        const char* name;
+        std::string body;  // empty: the page is /dev/zero
+        int status;
+        const char* message;
+    } cases[] = {
+        {"the page is /dev/zero", "", 1, "cannot read /dev/zero: it holds more than 4 MB"},
+        {"a script from /dev/zero", std::string(kControl) + "<script src=\"/dev/zero\"></script><script>console.log('after');</script>",
+         0, "cannot read /dev/zero: it holds more than 4 MB"},
+        {"a script from a FIFO without a writer",
+         std::string(kControl) + "<script src=\"silent.js\"></script><script>console.log('after');</script>", 0, ""},
+        {"100,000 nested <b><i><u>", Repeat("<b><i><u>", 100000), 1, "page.html:1: the page is not read: its elements nest more than 1000 deep"},
+        {"700,000 nested <div>", Repeat("<div>", 700000), 1, "its elements nest more than 1000 deep"},
+        {"300,000 attributes on the OBJECT", "<object" + attributes + ">", 1,
+         "page.html:1: the page is not read: an element with more than 1000 attributes"},
+    };
+    for (const Case& c : cases) {
+        HostRun r = Run({"--seconds", "0.2", c.body.empty() ? "/dev/zero" : Page(c.body)});
+        EXPECT_TRUE(r.exited) << c.name << ": signal " << r.signal;
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, c.message)) << c.name << "\n" << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(Has(r.out, "after")) << c.name << "\n" << r.out;
+        }
+        EXPECT_LT(r.seconds, 15) << c.name;
+        EXPECT_LT(r.peakKb, plain.peakKb + 64 * 1024) << c.name << " (a plain page: " << plain.peakKb << " KB)";
+    }
+}
+
+// A page or script whose FIFO has a writer that never writes keeps the host reading,
+// as a browser would wait; SIGTERM stops it then, the host ending by itself.
+TEST_F(ContainerTest, SigtermStopsAHostReadingAFifoThatSendsNothing) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string scriptPage = Page(std::string(kControl) + "<script src=\"silent.js\"></script><script>console.log('after');</script>");
+    std::string pageFifo = Fifo("fifo.html");
+    std::string scriptFifo = Fifo("silent.js");
+    struct Case {
+        std::string page, fifo;
+    } cases[] = {{pageFifo, pageFifo}, {scriptPage, scriptFifo}};
+    for (const Case& c : cases) {
+        int writer = open(c.fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // there, and silent
+        ASSERT_GE(writer, 0);
+        HostRun r = Run({c.page}, [&](pid_t pid) { return WaitForOpen(pid, c.fifo); });
+        close(writer);
+        EXPECT_TRUE(r.exited) << c.fifo << ": signal " << r.signal;
+        EXPECT_GE(r.secondsAfterStop, 0) << c.fifo << ": it never opened it";
+        EXPECT_LT(r.secondsAfterStop, 3) << c.fifo;
+        EXPECT_TRUE(Has(r.err, "cannot read " + c.fifo + ": the host was asked to stop")) << r.err;
+        EXPECT_FALSE(Has(r.out, "after")) << r.out;
+    }
+}
+
+// A page saved as UTF-16 with its mark (an editor's "Unicode"), and one declaring
+// Shift_JIS: each runs, its strings as written.
+TEST_F(ContainerTest, PagesInUtf16OrShiftJisAreReadAsABrowserReadsThem) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    const std::string camera = "\xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9", cameraSjis = "\x83\x4A\x83\x81\x83\x89";
+    std::string ascii = std::string(kControl) + "<script>console.log('said K');</script>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : ascii) utf16 += c == 'K' ? std::string("\xE9\x30", 2) : std::string{c, '\0'};
+    std::string sjis = std::string("<meta charset=\"shift_jis\">") + kControl + "<script>console.log('said " + cameraSjis +
+                       "\\\\');</script>";
+    struct Case {
+        const char* name;
+        std::string bytes, printed;
+    } cases[] = {{"UTF-16", utf16, "said \xE3\x83\xA9"}, {"Shift_JIS", sjis, "said " + camera + "\\"}};
+    for (const Case& c : cases) {
+        std::string page = reg_.dir() + "/page.html";
+        std::ofstream(page, std::ios::binary) << c.bytes;
+        HostRun r = Run({"--seconds", "0.2", page});
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_TRUE(Has(r.out, c.printed + "\n")) << c.name << "\n" << r.out;
+    }
 }
 
 }  // namespace
