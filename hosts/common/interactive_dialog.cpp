@@ -37,7 +37,7 @@ public:
                 std::string text = TextOf(c);
                 // A password field shows its mark in place of every character.
                 if (char mark = (char)SendMessageA(c, EM_GETPASSWORDCHAR, 0, 0)) text.assign(text.size(), mark);
-                DrawField(dc, r, text, c == focus, enabled);
+                DrawField(dc, r, text, Field(c), c == focus, enabled);
             } else if (kind == Control::Button) {
                 // The focused button is the one Enter presses; otherwise the default one.
                 bool isDefault = buttonFocused ? c == focus : GetDlgCtrlID(c) == defaultId;
@@ -72,6 +72,7 @@ public:
             if (hit && IsWindowEnabled(hit)) {
                 const Control kind = KindOf(hit);
                 if (kind == Control::Edit || kind == Control::Button) SetFocus(hit);
+                if (kind == Control::Edit) PlaceCaret(hit, in.point.x, in.shift);
                 if (kind == Control::Button) SendMessageA(hit, BM_CLICK, 0, 0);
             }
             return true;
@@ -83,7 +84,7 @@ public:
         case WM_KEYDOWN:
         case WM_CHAR:
             if (!modal_ && !HasFocus()) return false;
-            if (in.message == WM_KEYDOWN) Key(in.key, in.shift);
+            if (in.message == WM_KEYDOWN) Key(in.key, in.shift, in.ctrl);
             else Char((char)in.key);
             return true;
         default:
@@ -98,6 +99,25 @@ public:
     bool Visible() const override { return IsWindow(dialog_) && IsWindowVisible(dialog_); }
 
 private:
+    // What an edit shows of its selection and caret, in the order its text is drawn.
+    static FieldState Field(HWND edit) {
+        DWORD start = 0, end = 0;
+        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        return FieldState{start, end, qplatform::EditCaret(edit)};
+    }
+
+    // A click in an edit puts its caret there (with Shift, the selection grows to it).
+    void PlaceCaret(HWND edit, int x, bool shift) {
+        std::string text = TextOf(edit);
+        if (char mark = (char)SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0)) text.assign(text.size(), mark);
+        const FieldState field = Field(edit);
+        HGDIOBJ old = SelectObject(Measuring(), qplatform::DialogFont(dialog_));
+        const size_t at = FieldIndexAt(Measuring(), ControlRect(edit), text, field.caret, x);
+        SelectObject(Measuring(), old);
+        const size_t anchor = field.caret == field.selectionStart ? field.selectionEnd : field.selectionStart;
+        SendMessageA(edit, EM_SETSEL, shift ? anchor : at, (LPARAM)at);
+    }
+
     // A caption with a system menu has its close box.
     bool HasCloseBox() const {
         const LONG_PTR style = GetWindowLongPtrA(dialog_, GWL_STYLE);
@@ -125,9 +145,14 @@ private:
         return RECT{x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
     }
 
-    void Key(WPARAM key, bool shift) {
+    void Key(WPARAM key, bool shift, bool ctrl) {
         HWND focus = GetFocus();
-        if (key == kVkTab) {
+        const bool edit = focus && IsChild(dialog_, focus) && KindOf(focus) == Control::Edit;
+        if (edit && (key == kVkLeft || key == kVkRight || key == kVkHome || key == kVkEnd || key == kVkDelete)) {
+            SendMessageA(focus, WM_KEYDOWN, key, 0);  // the edit reads Shift itself
+        } else if (edit && key == kVkA && ctrl) {
+            SendMessageA(focus, WM_CHAR, 0x01, 1);  // Ctrl+A's character: select all
+        } else if (key == kVkTab) {
             SendMessageA(dialog_, WM_NEXTDLGCTL, shift ? 1 : 0, 0);
         } else if (key == kVkReturn) {
             if (focus && IsChild(dialog_, focus) && KindOf(focus) == Control::Button)

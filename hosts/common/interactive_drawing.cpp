@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "desktop/dialog.h"
 
 namespace host::drawn {
@@ -91,21 +93,57 @@ void DrawButton(HDC dc, const RECT& r, const std::string& text, bool isDefault, 
     TextIn(dc, r, text, enabled ? kText : kGrayText);
 }
 
-// An edit field showing the end of its text when it is longer than the field.
-void DrawField(HDC dc, const RECT& r, const std::string& text, bool focused, bool enabled) {
+namespace {
+constexpr int kFieldInset = 4;
+
+// The first character a field shows: the text scrolls left just enough for the caret.
+size_t FieldFirst(HDC dc, const RECT& r, const std::string& text, size_t caret) {
+    const int room = (int)(r.right - r.left) - 2 * kFieldInset;
+    caret = std::min(caret, text.size());
+    size_t from = 0;
+    while (from < caret && Measure(dc, text.substr(from, caret - from)).cx > room) ++from;
+    return from;
+}
+}  // namespace
+
+void DrawField(HDC dc, const RECT& r, const std::string& text, const FieldState& state, bool focused, bool enabled) {
     Fill(dc, r, kField);
     Border(dc, r, focused ? kHighlight : kBorder);
-    const int room = (int)(r.right - r.left) - 8;
-    size_t from = 0;
-    while (from < text.size() && Measure(dc, text.substr(from)).cx > room) ++from;
-    std::string shown = text.substr(from);
-    SIZE s = Measure(dc, shown.empty() ? std::string("X") : shown);
-    int y = r.top + (r.bottom - r.top - s.cy) / 2;
-    Text(dc, r.left + 4, y, shown, enabled ? kText : kGrayText);
-    if (focused) {
-        int x = r.left + 4 + Measure(dc, shown).cx + 1;
-        Line(dc, POINT{x, y}, POINT{x, y + s.cy}, kText);
+    const int room = (int)(r.right - r.left) - 2 * kFieldInset;
+    const size_t from = FieldFirst(dc, r, text, state.caret);
+    size_t count = text.size() - from;
+    while (count > 0 && Measure(dc, text.substr(from, count)).cx > room) --count;
+    const std::string shown = text.substr(from, count);
+    const SIZE s = Measure(dc, shown.empty() ? std::string("X") : shown);
+    const int x = r.left + kFieldInset, y = r.top + (r.bottom - r.top - s.cy) / 2;
+    Text(dc, x, y, shown, enabled ? kText : kGrayText);
+    // The selected characters in sight, lit.
+    const size_t a = std::clamp(state.selectionStart, from, from + count) - from;
+    const size_t b = std::clamp(state.selectionEnd, from, from + count) - from;
+    if (a < b) {
+        const int left = x + (int)Measure(dc, shown.substr(0, a)).cx;
+        const std::string lit = shown.substr(a, b - a);
+        Fill(dc, RECT{left, y, left + (int)Measure(dc, lit).cx, y + s.cy}, kHighlight);
+        Text(dc, left, y, lit, kHighlightText);
     }
+    if (focused) {
+        const int cx = x + (int)Measure(dc, text.substr(from, std::min(state.caret, text.size()) - from)).cx;
+        Line(dc, POINT{cx, y}, POINT{cx, y + s.cy}, kText);
+    }
+}
+
+size_t FieldIndexAt(HDC dc, const RECT& r, const std::string& text, size_t caret, int x) {
+    const size_t from = FieldFirst(dc, r, text, caret);
+    const int at = x - (r.left + kFieldInset);
+    // The nearer side of the character under the point.
+    size_t index = from;
+    while (index < text.size()) {
+        const int before = Measure(dc, text.substr(from, index - from)).cx;
+        const int after = Measure(dc, text.substr(from, index + 1 - from)).cx;
+        if (at < (before + after + 1) / 2) break;
+        ++index;
+    }
+    return index;
 }
 
 // Breaks text into lines at its line ends and, where a line is wider than `width`, at spaces.

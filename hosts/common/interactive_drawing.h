@@ -46,8 +46,16 @@ RECT DrawFrame(HDC dc, const RECT& outer, const std::string& caption, bool close
 // Where a frame's close box is.
 RECT CloseBox(const RECT& outer);
 void DrawButton(HDC dc, const RECT& r, const std::string& text, bool isDefault, bool focused, bool enabled = true);
-// An edit field showing the end of its text when it is longer than the field.
-void DrawField(HDC dc, const RECT& r, const std::string& text, bool focused, bool enabled = true);
+// An edit field: as much of its text as fits, from where the caret still shows; its
+// selection lit; the caret where it has the focus.
+struct FieldState {
+    size_t selectionStart = 0, selectionEnd = 0, caret = 0;
+};
+void DrawField(HDC dc, const RECT& r, const std::string& text, const FieldState& state, bool focused,
+               bool enabled = true);
+// The character of a field's text before which a click at `x` puts the caret, the field
+// shown as DrawField shows it.
+size_t FieldIndexAt(HDC dc, const RECT& r, const std::string& text, size_t caret, int x);
 // Breaks text into lines at its line ends and, where a line is wider than `width`, at spaces.
 std::vector<std::string> Wrap(HDC dc, const std::string& text, int width);
 

@@ -287,7 +287,10 @@ private:
     void Hover(POINT p) {
         size_t level;
         int row;
-        if (Find(p, &level, &row)) Select(level, row, true);
+        // A level's border, separators and arrows change nothing: the way from a row to
+        // its submenu crosses the border.
+        if (Find(p, &level, &row) && row >= 0 && !levels_[level].items[(size_t)row].separator)
+            Select(level, row, true);
     }
 
     void Click(POINT p) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "desktop/desktop.h"
+#include "desktop/edit_line.h"
 
 namespace host {
 
@@ -16,7 +17,10 @@ constexpr size_t kMaxPath = 259;
 class SaveLayer : public InteractiveDesktop::Layer {
 public:
     SaveLayer(InteractiveDesktop& desktop, const qplatform::SaveFileRequest& request)
-        : Layer(desktop), name_(request.initialName), title_(request.title.empty() ? "Save As" : request.title) {
+        : Layer(desktop), name_(kMaxPath), title_(request.title.empty() ? "Save As" : request.title) {
+        // The initial name selected: what is typed replaces it.
+        name_.SetText(request.initialName);
+        name_.SelectAll();
         for (size_t i = 0; i + 1 < request.filter.size(); i += 2)
             filters_.push_back({request.filter[i], request.filter[i + 1]});
         if (request.filterIndex >= 1 && request.filterIndex <= filters_.size()) filter_ = request.filterIndex - 1;
@@ -24,7 +28,7 @@ public:
 
     // IDOK with the typed name, IDCANCEL, or 0 while open.
     int Result() const { return result_; }
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return name_.Text(); }
     void Reopen() { result_ = 0; }
     DWORD FilterIndex() const { return (DWORD)filter_ + 1; }
     // The extension of the chosen type ("*.qlx" gives "qlx"); `fallback` for a type without one.
@@ -39,7 +43,8 @@ public:
         Layout l = Lay();
         DrawFrame(dc, l.outer, title_);
         Text(dc, l.nameLabel.left, l.nameLabel.top, "File name:", kText);
-        DrawField(dc, l.name, name_, focus_ == kName);
+        DrawField(dc, l.name, name_.Text(), FieldState{name_.SelectionStart(), name_.SelectionEnd(), name_.Caret()},
+                  focus_ == kName);
         Text(dc, l.typeLabel.left, l.typeLabel.top, "Save as type:", kText);
         Fill(dc, l.type, kFace);
         Border(dc, l.type, focus_ == kType ? kHighlight : kBorder);
@@ -56,6 +61,7 @@ public:
             Layout l = Lay();
             if (Inside(l.name, in.point)) {
                 focus_ = kName;
+                name_.PlaceCaret(FieldIndexAt(Measuring(), l.name, name_.Text(), name_.Caret(), in.point.x), in.shift);
             } else if (Inside(l.type, in.point)) {
                 focus_ = kType;
                 NextType(1);
@@ -65,14 +71,17 @@ public:
                 result_ = IDCANCEL;
             }
         } else if (in.message == WM_KEYDOWN) {
-            if (in.key == kVkTab) focus_ = (focus_ + (in.shift ? kFields - 1 : 1)) % kFields;
+            if (in.key == kVkTab) {
+                focus_ = (focus_ + (in.shift ? kFields - 1 : 1)) % kFields;
+                if (focus_ == kName) name_.SelectAll();  // as a dialog's own fields do
+            }
             else if (in.key == kVkEscape) result_ = IDCANCEL;
             else if (in.key == kVkReturn) Press();
-            else if (in.key == kVkBack && focus_ == kName && !name_.empty()) name_.pop_back();
+            else if (focus_ == kName) EditKey(in);
             else if (focus_ == kType && (in.key == kVkDown || in.key == kVkUp)) NextType(in.key == kVkDown ? 1 : -1);
         } else if (in.message == WM_CHAR) {
             const auto ch = (unsigned char)in.key;
-            if (focus_ == kName && ch >= 0x20 && name_.size() < kMaxPath) name_ += (char)ch;
+            if (focus_ == kName && ch >= 0x20) name_.Replace(std::string(1, (char)ch));
             else if ((focus_ == kSave || focus_ == kCancel) && ch == ' ') Press();
         }
         return true;
@@ -122,10 +131,27 @@ private:
     }
 
     void Save() {
-        if (!name_.empty()) result_ = IDOK;
+        if (!name_.Text().empty()) result_ = IDOK;
     }
 
-    std::string name_;
+    // The name field's keys: caret, selection and deleting.
+    void EditKey(const OverlayInput& in) {
+        using Move = qplatform::EditLine::Move;
+        switch (in.key) {
+        case kVkBack: name_.DeleteBack(); break;
+        case kVkDelete: name_.DeleteForward(); break;
+        case kVkLeft: name_.MoveCaret(Move::Left, in.shift); break;
+        case kVkRight: name_.MoveCaret(Move::Right, in.shift); break;
+        case kVkHome: name_.MoveCaret(Move::Home, in.shift); break;
+        case kVkEnd: name_.MoveCaret(Move::End, in.shift); break;
+        case kVkA:
+            if (in.ctrl) name_.SelectAll();
+            break;
+        default: break;
+        }
+    }
+
+    qplatform::EditLine name_;
     std::string title_;
     std::vector<Filter> filters_;
     size_t filter_ = 0;

@@ -9,6 +9,7 @@
 
 #include "desktop/resources.h"
 #include "gdi/gdi.h"
+#include "win/system.h"
 
 namespace host {
 
@@ -75,6 +76,11 @@ public:
     bool Update() override {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            // What the windows' keys and clicks find GetKeyState answer: a key's own
+            // modifiers, or those held at the moment.
+            const Uint16 mod = e.type == SDL_KEYDOWN ? e.key.keysym.mod : (Uint16)SDL_GetModState();
+            qplatform::SetKeyDown(VK_SHIFT, (mod & KMOD_SHIFT) != 0);
+            qplatform::SetKeyDown(VK_CONTROL, (mod & KMOD_CTRL) != 0);
             switch (e.type) {
                 case SDL_QUIT:
                     return false;
@@ -158,6 +164,20 @@ private:
 
     // Shows one window for each rectangle, made, moved or closed as they change.
     void ShowPopups(const std::vector<RECT>& rects) {
+        const std::vector<SDL_Window*> before = PopupWindows();
+        DrawPopups(rects);
+        // Without a window manager X gives a new window the keyboard, and nobody once it
+        // is gone: the keys stay with the page's window.
+        if (PopupWindows() != before) SDL_SetWindowInputFocus(window_);
+    }
+
+    std::vector<SDL_Window*> PopupWindows() const {
+        std::vector<SDL_Window*> windows;
+        for (const auto& popup : popups_) windows.push_back(popup->window);
+        return windows;
+    }
+
+    void DrawPopups(const std::vector<RECT>& rects) {
         if (popups_.size() > rects.size()) popups_.resize(rects.size());
         int wx = 0, wy = 0;
         if (!rects.empty()) SDL_GetWindowPosition(window_, &wx, &wy);
@@ -211,13 +231,15 @@ private:
     }
 
     // Offers input to the overlay; true when it took it.
-    bool ToOverlay(UINT message, WPARAM key, int x, int y) {
+    // `mod`: the modifier keys held with it.
+    bool ToOverlay(UINT message, WPARAM key, int x, int y, Uint16 mod = SDL_GetModState()) {
         if (!overlay_ || !overlay_->Showing()) return false;
         OverlayInput in;
         in.message = message;
         in.key = key;
         in.point = POINT{x, y};
-        in.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+        in.shift = (mod & KMOD_SHIFT) != 0;
+        in.ctrl = (mod & KMOD_CTRL) != 0;
         return overlay_->Input(in);
     }
 
@@ -298,9 +320,18 @@ private:
             case SDLK_UP: vk = kVkUp; hostKey = KEY_UP; break;
             case SDLK_RIGHT: vk = kVkRight; hostKey = KEY_RIGHT; break;
             case SDLK_DOWN: vk = kVkDown; hostKey = KEY_DOWN; break;
+            case SDLK_HOME:
+            case SDLK_END:
+            case SDLK_DELETE:
+            case SDLK_a:
+                // The edit fields' keys: for what is drawn over the page only.
+                if (k.keysym.sym == SDLK_a && !(k.keysym.mod & KMOD_CTRL)) return;
+                ToOverlay(WM_KEYDOWN, k.keysym.sym == SDLK_HOME ? kVkHome : k.keysym.sym == SDLK_END ? kVkEnd
+                                      : k.keysym.sym == SDLK_DELETE ? kVkDelete : kVkA, 0, 0, k.keysym.mod);
+                return;
             default: return;
         }
-        if (ToOverlay(WM_KEYDOWN, vk, 0, 0)) return;
+        if (ToOverlay(WM_KEYDOWN, vk, 0, 0, k.keysym.mod)) return;
         if (hostKey && options_.onKey && options_.onKey(hostKey)) return;
         PostMessageA(Focus(), WM_KEYDOWN, vk, 0);
         if (vk == kVkBack || vk == kVkTab || vk == kVkReturn || vk == kVkEscape)

@@ -17,6 +17,7 @@ namespace host {
 // The platform's virtual keys the presenter delivers.
 constexpr WPARAM kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B;
 constexpr WPARAM kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+constexpr WPARAM kVkEnd = VK_END, kVkHome = VK_HOME, kVkDelete = VK_DELETE, kVkA = 0x41;
 
 // Input for what is drawn over the page.
 struct OverlayInput {
@@ -25,6 +26,7 @@ struct OverlayInput {
     WPARAM key = 0;   // WM_KEYDOWN: the virtual key; WM_CHAR: the character (ANSI code page)
     POINT point{};    // mouse messages: in the window's client area
     bool shift = false;
+    bool ctrl = false;
 };
 
 // What the presenter draws over the page's picture and offers the input to first:

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "desktop/desktop.h"
+#include "desktop/edit_line.h"
 #include "gdi/gdi.h"
 
 namespace {
@@ -38,7 +39,7 @@ DLGPROC ProcOf(HWND hwnd) {
 // ---- controls ----
 
 struct EditState {
-    int limit = 30000;
+    qplatform::EditLine line;
     char password = 0;
 };
 std::unordered_map<HWND, EditState>& Edits() {
@@ -54,25 +55,27 @@ std::string TextOf(HWND hwnd) {
     return s;
 }
 
-// Inserts at the end what fits under the limit; a longer text is cut.
-void EditInsert(HWND hwnd, const std::string& add) {
-    int limit;
+// Changes an edit's line; its window text follows when the change made another.
+template <typename Change>
+void EditChange(HWND hwnd, Change change) {
+    std::string before, after;
     {
         std::lock_guard<std::mutex> lock(Mutex());
-        limit = Edits()[hwnd].limit;
+        qplatform::EditLine& line = Edits()[hwnd].line;
+        before = line.Text();
+        change(line);
+        after = line.Text();
     }
-    std::string text = TextOf(hwnd);
-    size_t room = text.size() < (size_t)limit ? (size_t)limit - text.size() : 0;
-    if (room == 0 || add.empty()) return;
-    text += add.substr(0, room);
-    DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (after != before) DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(after.c_str()));
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE: {
+        const std::string text = TextOf(hwnd);
         std::lock_guard<std::mutex> lock(Mutex());
         EditState& st = Edits()[hwnd];
+        st.line.SetText(text);
         if (GetWindowLongPtrA(hwnd, GWL_STYLE) & ES_PASSWORD) st.password = '*';
         return 0;
     }
@@ -81,30 +84,61 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Edits().erase(hwnd);
         break;
     }
+    case WM_SETTEXT: {
+        LRESULT done = DefWindowProcA(hwnd, msg, wp, lp);
+        const std::string text = TextOf(hwnd);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Edits()[hwnd].line.SetText(text);
+        return done;
+    }
     case WM_CHAR: {
-        char ch = (char)wp;
-        if (ch == '\b') {
-            std::string text = TextOf(hwnd);
-            if (!text.empty()) {
-                text.pop_back();
-                DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            }
-        } else if ((unsigned char)ch >= 0x20) {
-            EditInsert(hwnd, std::string(1, ch));
+        const auto ch = (unsigned char)wp;
+        if (ch == '\b') EditChange(hwnd, [](qplatform::EditLine& l) { l.DeleteBack(); });
+        else if (ch == 0x01) EditChange(hwnd, [](qplatform::EditLine& l) { l.SelectAll(); });  // Ctrl+A
+        else if (ch >= 0x20) EditChange(hwnd, [ch](qplatform::EditLine& l) { l.Replace(std::string(1, (char)ch)); });
+        return 0;
+    }
+    case WM_KEYDOWN: {
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        using Move = qplatform::EditLine::Move;
+        switch (wp) {
+        case VK_LEFT: EditChange(hwnd, [shift](qplatform::EditLine& l) { l.MoveCaret(Move::Left, shift); }); break;
+        case VK_RIGHT: EditChange(hwnd, [shift](qplatform::EditLine& l) { l.MoveCaret(Move::Right, shift); }); break;
+        case VK_HOME: EditChange(hwnd, [shift](qplatform::EditLine& l) { l.MoveCaret(Move::Home, shift); }); break;
+        case VK_END: EditChange(hwnd, [shift](qplatform::EditLine& l) { l.MoveCaret(Move::End, shift); }); break;
+        case VK_DELETE: EditChange(hwnd, [](qplatform::EditLine& l) { l.DeleteForward(); }); break;
+        default: break;
         }
         return 0;
     }
-    case EM_REPLACESEL:
-        EditInsert(hwnd, lp ? reinterpret_cast<const char*>(lp) : "");
+    case EM_REPLACESEL: {
+        const std::string text = lp ? reinterpret_cast<const char*>(lp) : "";
+        EditChange(hwnd, [&text](qplatform::EditLine& l) { l.Replace(text); });
         return 0;
+    }
+    case EM_SETSEL:
+        // -1 as the start takes the selection away; as the end, it is the text's end.
+        EditChange(hwnd, [wp, lp](qplatform::EditLine& l) {
+            if ((int)wp == -1) l.Select(l.Caret(), l.Caret());
+            else l.Select((size_t)wp, (int)lp == -1 ? l.Text().size() : (size_t)lp);
+        });
+        return 0;
+    case EM_GETSEL: {
+        std::lock_guard<std::mutex> lock(Mutex());
+        const qplatform::EditLine& l = Edits()[hwnd].line;
+        const DWORD start = (DWORD)l.SelectionStart(), end = (DWORD)l.SelectionEnd();
+        if (wp) *reinterpret_cast<DWORD*>(wp) = start;
+        if (lp) *reinterpret_cast<DWORD*>(lp) = end;
+        return start > 0xFFFF || end > 0xFFFF ? -1 : MAKELRESULT(start, end);
+    }
     case EM_LIMITTEXT: {
         std::lock_guard<std::mutex> lock(Mutex());
-        Edits()[hwnd].limit = wp ? (int)wp : 0x7FFFFFFE;
+        Edits()[hwnd].line.SetLimit(wp ? (size_t)wp : 0x7FFFFFFE);
         return 0;
     }
     case EM_GETLIMITTEXT: {
         std::lock_guard<std::mutex> lock(Mutex());
-        return Edits()[hwnd].limit;
+        return (LRESULT)Edits()[hwnd].line.Limit();
     }
     case EM_SETPASSWORDCHAR: {
         std::lock_guard<std::mutex> lock(Mutex());
@@ -164,6 +198,13 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
+std::string ClassOf(HWND hwnd) {
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+bool ClassIs(HWND hwnd, const char* name) { return strcasecmp(ClassOf(hwnd).c_str(), name) == 0; }
+
 void RegisterClassesOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -180,6 +221,12 @@ void RegisterClassesOnce() {
     });
 }
 
+// The dialog moves the focus to a control; an edit it moves to has its text selected.
+void FocusControl(HWND control) {
+    SetFocus(control);
+    if (ClassIs(control, "Edit")) SendMessageA(control, EM_SETSEL, 0, -1);
+}
+
 bool IsTabStop(HWND hwnd) {
     LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
     return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
@@ -187,11 +234,6 @@ bool IsTabStop(HWND hwnd) {
 
 std::vector<HWND> Controls(HWND dialog) { return qplatform::DialogControls(dialog); }
 
-std::string ClassOf(HWND hwnd) {
-    char name[64] = {};
-    GetClassNameA(hwnd, name, sizeof name);
-    return name;
-}
 
 int DefaultButtonId(HWND dialog) {
     for (HWND c : Controls(dialog))
@@ -240,7 +282,7 @@ LRESULT DefDlgProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;  // the first control takes the focus
     case WM_NEXTDLGCTL: {
         HWND next = lp ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(hwnd, GetFocus(), wp != 0);
-        if (next) SetFocus(next);
+        if (next) FocusControl(next);
         return 0;
     }
     case DM_GETDEFID:
@@ -325,7 +367,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
     }
     // TRUE from the initialisation: the first control of the tab order takes the focus.
     if (SendMessageA(dlg, WM_INITDIALOG, 0, param) && IsWindow(dlg))
-        if (HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE)) SetFocus(first);
+        if (HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE)) FocusControl(first);
     if (IsWindow(dlg) && (d->style & WS_VISIBLE)) ShowWindow(dlg, SW_SHOW);
     return IsWindow(dlg) ? dlg : nullptr;
 }
@@ -403,6 +445,12 @@ void PressDialogButton(HWND dialog, int id) {
     } else if (id == IDOK || id == IDCANCEL) {
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
+}
+
+size_t EditCaret(HWND edit) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    auto it = Edits().find(edit);
+    return it == Edits().end() ? 0 : it->second.line.Caret();
 }
 
 bool IsDialogWindow(HWND hwnd) {

@@ -33,6 +33,8 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define IDC_STATIC (-1)
 
 // control messages
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
 #define EM_REPLACESEL 0x00C2
 #define EM_LIMITTEXT 0x00C5
 #define EM_SETLIMITTEXT EM_LIMITTEXT
@@ -76,6 +78,9 @@ INT_PTR RunModalDialog(HWND dialog);
 // Presses a dialog's button as a click would; Enter's IDOK and Escape's IDCANCEL
 // reach a dialog without such a button too.
 void PressDialogButton(HWND dialog, int id);
+// Where an edit control's caret is: the end of its selection it moves (EM_GETSEL gives
+// the selection's start and end, not which of them it is).
+size_t EditCaret(HWND edit);
 // Whether the window is a dialog made by CreateDialogParamA.
 bool IsDialogWindow(HWND hwnd);
 // The font a dialog's texts are drawn in, which its units were taken from: its

@@ -5,5 +5,6 @@ target_sources(qplatform PRIVATE
   desktop/resources.cpp
   desktop/menu.cpp
   desktop/dialog.cpp
+  desktop/edit_line.cpp
   desktop/file_dialog.cpp
   desktop/headless/headless_desktop.cpp)

@@ -1,5 +1,6 @@
 target_sources(qplatform PRIVATE
   win/window.cpp
+  win/keyboard.cpp
   win/geometry.cpp
   win/default_proc.cpp
   win/message_queue.cpp

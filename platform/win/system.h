@@ -85,3 +85,9 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 BOOL FreeLibrary(HMODULE hLibModule);
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 #define LoadLibrary LoadLibraryA
+
+namespace qplatform {
+// What GetKeyState answers for a key from now on: the host's window tells it before it
+// hands on a key or a click.
+void SetKeyDown(int virtualKey, bool down);
+}  // namespace qplatform

@@ -279,6 +279,18 @@ BOOL IsWindowEnabled(HWND hwnd);
 HWND SetFocus(HWND hwnd);  // returns the window that had the focus
 HWND GetFocus();
 
+// ---- keyboard ----
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_RIGHT 0x27
+#define VK_DELETE 0x2E
+// The high bit is set while the key is down, as the host's window last told
+// (qplatform::SetKeyDown); nothing is down without one.
+SHORT GetKeyState(int virtualKey);
+
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -89,6 +89,27 @@ void PushText(const char* text) {
     SDL_PushEvent(&e);
 }
 
+void PushKeyWith(SDL_Keycode key, Uint16 mod) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+// The columns of a box of the picture that hold black ink, as runs from left to right.
+std::vector<std::pair<int, int>> InkRuns(const qplatform::Pixels& p, const Box& b) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = b.left; x <= b.right; ++x) {
+        bool ink = false;
+        for (int y = b.top; y <= b.bottom; ++y) ink |= (p.At(x, y) & 0xFFFFFF) == 0;
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().second == x - 1) runs.back().second = x;
+        else runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
 void PushMouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
     e.type = type;
@@ -250,6 +271,26 @@ TEST_F(MenuTest, KeysChooseInSubmenusEscapeAndAClickBesideDismiss) {
     }
 }
 
+// The mouse goes from the popup's row across the menu's border into the submenu, which
+// stays open on the way, and chooses its second row there.
+TEST_F(MenuTest, TheWayFromARowAcrossTheBorderIntoItsSubmenuKeepsItOpen) {
+    int step = 0;
+    Box menu;
+    OnFrames([&](const qplatform::Pixels& p) {
+        if (step++ == 0) {
+            menu = Find(p, kFace);
+            PushMouse(SDL_MOUSEMOTION, menu.left + 20, menu.bottom - 10);  // the last row: the popup
+            return false;
+        }
+        const int y = menu.bottom - 10;
+        PushMouse(SDL_MOUSEMOTION, menu.right + 1, y);  // the border
+        PushMouse(SDL_MOUSEMOTION, menu.right + 30, y + 22);
+        PushClick(menu.right + 30, y + 22);
+        return true;
+    });
+    EXPECT_EQ(Track(60, 10), 202u);
+}
+
 // The presenter's popup window showing `popup`, by its place on the screen.
 SDL_Window* PopupWindow(HWND page, const desktop_page::ShownPopup& popup) {
     POINT screen{0, 0};
@@ -376,12 +417,14 @@ TEST_F(InteractiveDesktopTest, AMenuTallerThanTheScreenScrollsToTheLitRow) {
 struct PinResult {
     std::string pin;
     bool answered = false;  // by a button's command, not dismissed by the host
+    std::string initial;    // the field's text when the dialog opens
 };
 
 INT_PTR PinProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrA(dlg, GWLP_USERDATA, lp);
         SendMessageA(GetDlgItem(dlg, kPinEdit), EM_LIMITTEXT, 11, 0);
+        SetDlgItemTextA(dlg, kPinEdit, reinterpret_cast<PinResult*>(lp)->initial.c_str());
         return TRUE;
     }
     if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
@@ -488,6 +531,144 @@ TEST_F(InteractiveDesktopTest, ADialogWithASystemMenuHasACloseBoxThatCancels) {
         } else {
             EXPECT_EQ(white, 0);
         }
+    }
+}
+
+// The PIN field's caret goes where the mouse puts it, between the marks drawn there, and
+// its keys move it, select with Shift and delete, while the marks stay marks.
+TEST_F(InteractiveDesktopTest, APinFieldsCaretIsPlacedByTheMouseAndMovedByTheKeys) {
+    int step = 0;
+    Box box;
+    size_t marks = 0;
+    OnFrames([&](const qplatform::Pixels& p) {
+        if (step == 0) {
+            box = Field(p);
+            if (box.Empty()) return false;
+            PushText("12345678");
+            ++step;
+            return false;
+        }
+        // Eight marks and the caret after them; a click between the third and the fourth.
+        const auto runs = InkRuns(p, Box{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1});
+        marks = runs.size();
+        if (runs.size() < 8) return true;
+        PushClick((runs[2].second + runs[3].first + 1) / 2, (box.top + box.bottom) / 2);
+        PushText("x");
+        PushKeyWith(SDLK_END, KMOD_LSHIFT);
+        PushKey(SDLK_DELETE);
+        PushKey(SDLK_HOME);
+        PushKey(SDLK_DELETE);
+        PushKey(SDLK_RETURN);
+        return true;
+    });
+    PinResult result;
+    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(kPinDialog), page_, PinProc,
+                              reinterpret_cast<LPARAM>(&result)),
+              IDOK);
+    ASSERT_GE(marks, 8u);
+    EXPECT_EQ(result.pin, "23x");
+
+    // A field the dialog gives the focus to has its text selected: typing replaces it.
+    OnFrames([](const qplatform::Pixels& p) {
+        if (Field(p).Empty()) return false;
+        PushText("12");
+        PushKey(SDLK_RETURN);
+        return true;
+    });
+    PinResult replaced;
+    replaced.initial = "0000";
+    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(kPinDialog), page_, PinProc,
+                              reinterpret_cast<LPARAM>(&replaced)),
+              IDOK);
+    EXPECT_EQ(replaced.pin, "12");
+}
+
+// The save dialog's name field starts with its name selected, so that typing replaces
+// it, and edits as a desktop's field does with the keys and the mouse.
+TEST_F(InteractiveDesktopTest, TheSaveDialogsNameFieldEditsWithCaretAndSelection) {
+    struct Case {
+        const char* name;
+        std::function<void(const Box& field)> push;
+        const char* saved;
+    } cases[] = {
+        {"typing replaces the selected name", [](const Box&) { PushText("frame1"); }, "frame1.bmp"},
+        {"End, Shift+Left twice, typing",
+         [](const Box&) {
+             PushKey(SDLK_END);
+             PushKeyWith(SDLK_LEFT, KMOD_LSHIFT);
+             PushKeyWith(SDLK_LEFT, KMOD_RSHIFT);
+             PushText("X");
+         },
+         "imaX.bmp"},
+        {"Left, Home, Delete, Right, Delete",
+         [](const Box&) {
+             PushKey(SDLK_LEFT);
+             PushKey(SDLK_HOME);
+             PushKey(SDLK_DELETE);
+             PushKey(SDLK_RIGHT);
+             PushKey(SDLK_DELETE);
+         },
+         "mge.bmp"},
+        {"Right, Ctrl+A, typing",
+         [](const Box&) {
+             PushKey(SDLK_RIGHT);
+             PushText("s");
+             PushKeyWith(SDLK_a, KMOD_LCTRL);
+             PushText("shot");
+         },
+         "shot.bmp"},
+        {"Right, Tab round to the field again, typing",
+         [](const Box&) {
+             PushKey(SDLK_RIGHT);
+             for (int i = 0; i < 4; ++i) PushKey(SDLK_TAB);
+             PushText("t");
+         },
+         "t.bmp"},
+        {"a click at the field's start, typing",
+         [](const Box& f) {
+             PushClick(f.left + 2, (f.top + f.bottom) / 2);
+             PushText("x");
+         },
+         "ximage.bmp"},
+        {"a click at its end, Shift+Home, Backspace, typing",
+         [](const Box& f) {
+             PushClick(f.right - 2, (f.top + f.bottom) / 2);
+             PushKeyWith(SDLK_HOME, KMOD_LSHIFT);
+             PushKey(SDLK_BACKSPACE);
+             PushText("new");
+         },
+         "new.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char file[260] = "image";
+        OPENFILENAMEA ofn{};
+        ofn.hwndOwner = page_;
+        ofn.lpstrFilter = "BMP Files (*.bmp)\0*.bmp\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrDefExt = "bmp";
+        int step = 0, litInside = 0, litAfter = -1;
+        OnFrames([&](const qplatform::Pixels& p) {
+            const Box field = Field(p);
+            if (field.Empty()) return false;
+            // The field's inside, without its border (lit too while it has the focus).
+            int lit = 0;
+            for (int y = field.top + 1; y < field.bottom; ++y)
+                for (int x = field.left + 1; x < field.right; ++x) lit += (p.At(x, y) & 0xFFFFFF) == kHighlight;
+            if (step++ == 0) {
+                litInside = lit;
+                c.push(field);
+                return false;
+            }
+            litAfter = lit;
+            PushKey(SDLK_RETURN);
+            return true;
+        });
+        ASSERT_TRUE(GetSaveFileNameA(&ofn));
+        EXPECT_STREQ(file, c.saved);
+        EXPECT_GT(litInside, 20) << "the initial name is not shown selected";
+        EXPECT_EQ(litAfter, 0) << "a selection shows after editing";
     }
 }
 
