@@ -237,8 +237,15 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
             AddToDocument(reached);
         }
     };
+    // The BODY's onload becomes window.onload where the BODY starts, among the scripts.
+    auto reachBody = [&](size_t scriptsBefore) {
+        if (scriptsBefore == page_.onloadScriptsBefore && !page_.onload.empty())
+            scripts_->SetBodyOnload(page_.onload, pagePath, page_.onloadLine);
+    };
+    size_t index = 0;
     for (const auto& s : page_.scripts) {
         if (host::StopRequested()) break;  // the rest of the page is not read
+        reachBody(index++);
         reach(s.elementsBefore);
         if (!s.src.empty()) {
             std::string url = host::ResolveUrl(pageUrl_, s.src);
@@ -257,6 +264,7 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
             scripts_->Run(s.code, pagePath, s.line);
         }
     }
+    if (index == page_.scripts.size()) reachBody(index);
     reach(page_.elements.size());
     size_t created = 0;
     for (auto& e : embeds_)
@@ -266,10 +274,10 @@ bool Browser::Open(const std::string& pagePath, std::string* error) {
         return false;
     }
 
-    // The page is read: laid out, each instance gets its window, then the page's onload.
+    // The page is read: laid out, each instance gets its window, then the page's load handlers.
     windowsHanded_ = true;
     Layout();
-    if (!page_.onload.empty()) scripts_->Run(page_.onload, pagePath, page_.onloadLine);
+    if (!host::StopRequested()) scripts_->RunLoadHandlers();
     return true;
 }
 

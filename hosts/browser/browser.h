@@ -3,7 +3,7 @@
 // page in document order: an instance for each of its EMBED elements, reachable
 // from the scripts that follow it, and each script as it comes. Once the page is
 // read it lays the page out and hands every instance its window and SRC stream,
-// then runs the onload handler. It delivers streams, shows the status line,
+// then runs the page's load handlers. It delivers streams, shows the status line,
 // lays the page out again whenever a plug-in resizes its window, and at the end
 // destroys the instances and shuts the module down.
 #pragma once
@@ -63,7 +63,7 @@ public:
 
     // Reads the page, loads the plug-in for its elements, creates their instances
     // and runs the page's scripts in document order, lays the page out with a
-    // window for each instance and its SRC stream, and runs the onload handler.
+    // window for each instance and its SRC stream, and runs the page's load handlers.
     // False with a message when the page cannot be read or the module cannot be
     // loaded; a page without plug-in elements is fine.
     bool Open(const std::string& pagePath, std::string* error);

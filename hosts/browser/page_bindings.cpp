@@ -124,7 +124,7 @@ void Browser::BindDocument() {
     duk_push_global_stash(ctx);
     duk_push_pointer(ctx, this);
     duk_put_prop_string(ctx, -2, "browser");
-    duk_push_object(ctx);  // document
+    duk_get_global_string(ctx, "document");  // the engine's, which takes the page's listeners
     duk_push_string(ctx, page_.title.c_str());
     duk_put_prop_string(ctx, -2, "title");
     duk_push_c_function(ctx, GetElementById, 1);

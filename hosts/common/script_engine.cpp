@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "desktop/desktop.h"
+#include "stop_request.h"
 
 namespace {
 
@@ -17,6 +18,36 @@ uint64_t SteadyMs() {
 
 const char kTimerClass[] = "QuelixScriptTimers";
 const char kTimersKey[] = "timers";
+const char kListenersKey[] = "listeners";  // {window: {TYPE: [listener...]}, document: {...}}
+const char* const kTargets[] = {"window", "document"};  // by the functions' magic
+
+// The listeners of one type on one target, created when asked to. Pushes the array.
+void PushListeners(duk_context* ctx, const char* target, const std::string& type) {
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kListenersKey);
+    duk_get_prop_string(ctx, -1, target);
+    if (!duk_get_prop_lstring(ctx, -1, type.data(), type.size())) {
+        duk_pop(ctx);
+        duk_push_array(ctx);
+        duk_dup(ctx, -1);
+        duk_put_prop_lstring(ctx, -3, type.data(), type.size());
+    }
+    // stash, listeners, target, array
+    duk_swap(ctx, -1, -4);
+    duk_pop_3(ctx);
+}
+
+// Where `listener` stands in the array at -1, or -1.
+duk_int_t IndexOfListener(duk_context* ctx, duk_idx_t listener) {
+    duk_size_t n = duk_get_length(ctx, -1);
+    for (duk_size_t i = 0; i < n; ++i) {
+        duk_get_prop_index(ctx, -1, duk_uarridx_t(i));
+        bool same = duk_strict_equals(ctx, -1, listener);
+        duk_pop(ctx);
+        if (same) return duk_int_t(i);
+    }
+    return -1;
+}
 
 std::map<HWND, host::ScriptEngine*>& TimerWindows() {
     static std::map<HWND, host::ScriptEngine*> windows;
@@ -123,6 +154,12 @@ ScriptEngine::ScriptEngine(ScriptOptions options) : options_(std::move(options))
     duk_put_prop_string(ctx_, -2, "engine");
     duk_push_object(ctx_);
     duk_put_prop_string(ctx_, -2, kTimersKey);
+    duk_push_object(ctx_);
+    for (const char* target : kTargets) {
+        duk_push_object(ctx_);
+        duk_put_prop_string(ctx_, -2, target);
+    }
+    duk_put_prop_string(ctx_, -2, kListenersKey);
     duk_pop(ctx_);
 
     duk_push_global_object(ctx_);
@@ -143,6 +180,20 @@ ScriptEngine::ScriptEngine(ScriptOptions options) : options_(std::move(options))
     duk_push_c_function(ctx_, ConsoleLog, DUK_VARARGS);
     duk_put_prop_string(ctx_, -2, "error");
     duk_put_prop_string(ctx_, -2, "console");
+    // window and document take listeners for the page's load events; a host adds
+    // the rest of its document to this one.
+    duk_push_object(ctx_);
+    duk_put_prop_string(ctx_, -2, "document");
+    for (duk_int_t target = 0; target < 2; ++target) {
+        if (target == 1) duk_get_prop_string(ctx_, -1, "document");
+        duk_push_c_function(ctx_, AddEventListener, DUK_VARARGS);
+        duk_set_magic(ctx_, -1, target);
+        duk_put_prop_string(ctx_, -2, "addEventListener");
+        duk_push_c_function(ctx_, RemoveEventListener, DUK_VARARGS);
+        duk_set_magic(ctx_, -1, target);
+        duk_put_prop_string(ctx_, -2, "removeEventListener");
+        if (target == 1) duk_pop(ctx_);
+    }
     duk_pop(ctx_);
 }
 
@@ -333,6 +384,76 @@ duk_ret_t ScriptEngine::Alert(duk_context* ctx) {
     std::string text = duk_get_top(ctx) > 0 ? ScriptText(ctx, 0) : "";
     MessageBoxA(self->options_.owner, text.c_str(), self->options_.alertCaption.c_str(), MB_OK);
     return 0;
+}
+
+duk_ret_t ScriptEngine::AddEventListener(duk_context* ctx) {
+    if (duk_get_top(ctx) < 2 || !duk_is_callable(ctx, 1)) return 0;  // a browser ignores what it cannot call
+    std::string type = ScriptText(ctx, 0);
+    PushListeners(ctx, kTargets[duk_get_current_magic(ctx)], type);
+    if (IndexOfListener(ctx, 1) < 0) {  // once per listener, as in a browser
+        duk_dup(ctx, 1);
+        duk_put_prop_index(ctx, -2, duk_uarridx_t(duk_get_length(ctx, -2)));
+    }
+    return 0;
+}
+
+duk_ret_t ScriptEngine::RemoveEventListener(duk_context* ctx) {
+    if (duk_get_top(ctx) < 2) return 0;
+    std::string type = ScriptText(ctx, 0);
+    PushListeners(ctx, kTargets[duk_get_current_magic(ctx)], type);
+    duk_int_t at = IndexOfListener(ctx, 1);
+    if (at < 0) return 0;
+    // The array without it: Array.prototype.splice, read from the host's own array.
+    duk_get_prop_string(ctx, -1, "splice");
+    duk_dup(ctx, -2);
+    duk_push_int(ctx, at);
+    duk_push_int(ctx, 1);
+    duk_call_method(ctx, 2);
+    return 0;
+}
+
+bool ScriptEngine::SetBodyOnload(const std::string& code, const std::string& file, int line) {
+    // On the line of the attribute, so that errors name the page's line.
+    return Run("this.onload = function (event) {" + code + "\n};", file, line);
+}
+
+void ScriptEngine::Dispatch(const char* target, const char* type) {
+    // A copy: listeners added or removed while they run count from the next event.
+    PushListeners(ctx_, target, type);
+    duk_size_t n = duk_get_length(ctx_, -1);
+    duk_push_array(ctx_);
+    for (duk_size_t i = 0; i < n; ++i) {
+        duk_get_prop_index(ctx_, -2, duk_uarridx_t(i));
+        duk_put_prop_index(ctx_, -2, duk_uarridx_t(i));
+    }
+    duk_remove(ctx_, -2);
+    const std::string where = std::string(target) + " " + type;
+    for (duk_size_t i = 0; i < n && !StopRequested(); ++i) {
+        duk_get_prop_index(ctx_, -1, duk_uarridx_t(i));
+        duk_push_object(ctx_);
+        duk_push_string(ctx_, type);
+        duk_put_prop_string(ctx_, -2, "type");
+        Call(1, where);
+    }
+    duk_pop(ctx_);
+}
+
+void ScriptEngine::RunLoadHandlers() {
+    Dispatch("document", "DOMContentLoaded");
+    Dispatch("window", "DOMContentLoaded");
+    if (StopRequested()) return;
+    // The page may have made onload a getter that throws.
+    if (GetGlobal({"onload"}, "onload")) {
+        if (duk_is_callable(ctx_, -1)) {
+            duk_push_object(ctx_);
+            duk_push_string(ctx_, "load");
+            duk_put_prop_string(ctx_, -2, "type");
+            Call(1, "onload");
+        } else {
+            duk_pop(ctx_);
+        }
+    }
+    Dispatch("window", "load");
 }
 
 duk_ret_t ScriptEngine::ConsoleLog(duk_context* ctx) {

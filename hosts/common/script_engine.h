@@ -1,6 +1,7 @@
 // The page-script engine of the hosts: Duktape with what every page expects of
 // its window (setTimeout, setInterval, clearTimeout, clearInterval, alert,
-// console.log). Timers run on the platform's window timers, so they fire from
+// console.log, window.onload, addEventListener on window and document for the
+// page's load events). Timers run on the platform's window timers, so they fire from
 // the host's message loop; script errors are reported with file and line, and a
 // script that runs too long is interrupted.
 #pragma once
@@ -64,6 +65,15 @@ public:
     // when one did (the error is reported, naming `where`; nothing is pushed).
     bool GetGlobal(const std::vector<std::string>& path, const std::string& where);
 
+    // Makes the BODY's onload text the window's onload handler, as a browser does
+    // when it reaches the BODY (a script after it may set window.onload again: the
+    // two are one). False when it does not compile (the error is reported).
+    bool SetBodyOnload(const std::string& code, const std::string& file, int line);
+    // The page is read: runs its load handlers in a browser's order, DOMContentLoaded
+    // listeners of document and then of window, window.onload, then window's load
+    // listeners, each in the order added. A stop request ends them between two.
+    void RunLoadHandlers();
+
     // How deep script runs may nest (a script calling into a module that runs
     // script again): a run beyond it is refused as a script error.
     static constexpr int kMaxNesting = 64;
@@ -91,6 +101,10 @@ private:
     static duk_ret_t ClearTimer(duk_context* ctx);
     static duk_ret_t Alert(duk_context* ctx);
     static duk_ret_t ConsoleLog(duk_context* ctx);
+    static duk_ret_t AddEventListener(duk_context* ctx);
+    static duk_ret_t RemoveEventListener(duk_context* ctx);
+    // Calls the listeners of `type` on `target` ("window" or "document") as they were when it began.
+    void Dispatch(const char* target, const char* type);
     static LRESULT TimerWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     duk_ret_t AddTimer(duk_context* ctx, bool repeat);
     void FireTimer(UINT_PTR id);

@@ -260,8 +260,15 @@ int ShowPage(const Options& opt) {
                     objectElements.size());
             rc = 1;
         }
+        // The BODY's onload becomes window.onload where the BODY starts, among the scripts.
+        auto reachBody = [&](size_t scriptsBefore) {
+            if (scriptsBefore == page.onloadScriptsBefore && !page.onload.empty())
+                engine.SetBodyOnload(page.onload, opt.page, page.onloadLine);
+        };
+        size_t index = 0;
         for (const host::PageScript& s : rc ? std::vector<host::PageScript>() : page.scripts) {
             if (host::StopRequested()) break;  // the rest of the page is not read
+            reachBody(index++);
             std::string code = s.code;
             if (!s.src.empty()) {
                 std::string dir = opt.page.substr(0, opt.page.find_last_of('/') + 1);
@@ -274,7 +281,8 @@ int ShowPage(const Options& opt) {
             if (!s.forId.empty() && !s.event.empty()) objects.AddHandler(s.forId, s.event, code, opt.page, s.line);
             else engine.Run(code, s.src.empty() ? opt.page : s.src, s.line);
         }
-        if (!rc && !page.onload.empty()) engine.Run(page.onload, opt.page, page.onloadLine);
+        if (!rc && index == page.scripts.size()) reachBody(index);
+        if (!rc && !host::StopRequested()) engine.RunLoadHandlers();
 
         uint64_t end = opt.seconds >= 0 ? qplatform::NowMs() + (uint64_t)(opt.seconds * 1000) : 0;
         // With nothing to do the loop waits for the next message, timer or socket event

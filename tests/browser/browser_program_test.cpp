@@ -56,10 +56,20 @@ protected:
         return r;
     }
 
-    HostRun Run(const std::vector<std::string>& args, std::function<bool(pid_t)> whileRunning = nullptr) {
+    // The tests' plug-in copied with its Java class into the java folder beside it, where the host looks.
+    std::string PluginWithClass() {
+        std::filesystem::create_directories(dir / "plugin" / "java");
+        std::filesystem::copy_file(TEST_PLUGIN_PATH, dir / "plugin" / "libNPTestPlugin.so");
+        std::filesystem::copy_file(std::string(TEST_CLASS_PATH) + "/TestPlugin.class",
+                                   dir / "plugin" / "java" / "TestPlugin.class");
+        return (dir / "plugin" / "libNPTestPlugin.so").string();
+    }
+
+    HostRun Run(const std::vector<std::string>& args, std::function<bool(pid_t)> whileRunning = nullptr,
+                const std::string& plugin = TEST_PLUGIN_PATH) {
         HostRunOptions o;
         o.boundSeconds = 20;
-        o.args = {BROWSER_PATH, "--headless", "--plugin", TEST_PLUGIN_PATH};
+        o.args = {BROWSER_PATH, "--headless", "--plugin", plugin};
         o.args.insert(o.args.end(), args.begin(), args.end());
         o.outFile = (dir / "stdout.txt").string();
         o.errFile = (dir / "stderr.txt").string();
@@ -154,10 +164,7 @@ TEST_F(BrowserProgramTest, TheSnapshotAfterAPluginWindowGrewAndShrankShowsThePag
     std::string page = Page("<body onload=\"document.one.Resize('300', '200');\n"
                             "setTimeout(function () { document.one.Resize('50', '20'); }, 50)\">\n"
                             "<embed type=application/x-quelix name=one color=ff0000 width=100 height=50>\n");
-    std::filesystem::create_directories(dir / "plugin" / "java");
-    std::filesystem::copy_file(TEST_PLUGIN_PATH, dir / "plugin" / "libNPTestPlugin.so");
-    std::filesystem::copy_file(std::string(TEST_CLASS_PATH) + "/TestPlugin.class", dir / "plugin" / "java" / "TestPlugin.class");
-    Outcome r = Browser("--seconds 0.5 --snapshot " + shot + " " + page, (dir / "plugin" / "libNPTestPlugin.so").string());
+    Outcome r = Browser("--seconds 0.5 --snapshot " + shot + " " + page, PluginWithClass());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "status: window 8,8 300x200")) << r.out;
     qplatform::Pixels px = ReadPng(shot);
@@ -260,6 +267,26 @@ TEST_F(BrowserProgramTest, PagesInUtf16OrShiftJisAreReadAsABrowserReadsThem) {
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
         EXPECT_TRUE(Has(r.out, c.printed + "\n")) << c.name << "\n" << r.out;
     }
+}
+
+// A page that starts its plug-in the usual ways: window.onload, load and
+// DOMContentLoaded listeners run in a browser's order, once the plug-in has its window.
+TEST_F(BrowserProgramTest, WindowOnloadAndLoadListenersRunInABrowsersOrderOnceThePluginHasItsWindow) {
+    std::string page = Page(std::string(kEmbed) +
+                            "<script>\n"
+                            "window.addEventListener('load', function () { console.log('load listener'); });\n"
+                            "document.addEventListener('DOMContentLoaded', function () { console.log('ready'); });\n"
+                            "window.onload = function () { console.log('onload'); document.one.Resize('60', '30'); };\n"
+                            "</script>\n");
+    HostRun r = Run({"--seconds", "0.5", page}, nullptr, PluginWithClass());
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t at = 0;
+    for (const char* line : {"ready\n", "onload\n", "load listener\n"}) {
+        size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << r.out;
+        at = found;
+    }
+    EXPECT_TRUE(Has(r.out, "status: window 8,8 60x30")) << r.out;
 }
 
 }  // namespace

@@ -357,4 +357,33 @@ TEST_F(ContainerTest, PagesInUtf16OrShiftJisAreReadAsABrowserReadsThem) {
     }
 }
 
+// A page that starts its control the usual ways: window.onload (set after the BODY's
+// attribute, so it replaces it), load and DOMContentLoaded listeners, in a browser's order.
+TEST_F(ContainerTest, WindowOnloadAndLoadListenersRunInABrowsersOrder) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string page = Page(std::string(kControl) +
+                            "<script>\n"
+                            "window.addEventListener('load', function () { console.log('load listener'); });\n"
+                            "document.addEventListener('DOMContentLoaded', function () { console.log('ready'); });\n"
+                            "window.onload = function () { console.log('onload ' + T.Level); };\n"
+                            "</script>\n");
+    std::string body = "<body onload=\"console.log('body attribute')\">";
+    std::string html;
+    {
+        std::ifstream in(page);
+        html.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    html.replace(html.find("<body>"), 6, body);
+    std::ofstream(page) << html;
+    HostRun r = Run({"--seconds", "0.3", page});
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t at = 0;
+    for (const char* line : {"ready\n", "onload 0\n", "load listener\n"}) {
+        size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << r.out;
+        at = found;
+    }
+    EXPECT_FALSE(Has(r.out, "body attribute")) << r.out;
+}
+
 }  // namespace

@@ -112,4 +112,69 @@ TEST_F(ScriptEngineTest, ARunawayScriptIsInterruptedAndTheNextRunWorks) {
     EXPECT_EQ(console.back(), "alive");
 }
 
+// As a browser runs them: DOMContentLoaded listeners (document's, then window's), then
+// window.onload, which the BODY's onload attribute sets where the BODY starts (a later
+// script's assignment replaces it, an earlier one is replaced), then load listeners,
+// each in the order added, once each, removed ones not at all.
+TEST_F(ScriptEngineTest, LoadHandlersRunInABrowsersOrder) {
+    struct Case {
+        const char* name;
+        const char* before;  // scripts before the BODY
+        const char* body;    // its onload attribute
+        const char* after;   // scripts after it
+        const char* ran;
+    } cases[] = {
+        {"the attribute replaces an earlier onload", "window.onload = function () { log('early'); };", "log('body ' + event.type)",
+         "", "body load"},
+        {"a later onload replaces the attribute", "", "log('body')", "window.onload = function (e) { log('late ' + e.type); };",
+         "late load"},
+        {"every kind, in order",
+         "window.addEventListener('load', function (e) { log('load1 ' + e.type); });\n"
+         "document.addEventListener('DOMContentLoaded', function (e) { log('ready ' + e.type); });",
+         "log('body')",
+         "window.addEventListener('DOMContentLoaded', function () { log('window ready'); });\n"
+         "function twice() { log('load2'); }\n"
+         "window.addEventListener('load', twice); window.addEventListener('load', twice);\n"
+         "function gone() { log('gone'); }\n"
+         "addEventListener('load', gone); removeEventListener('load', gone);\n"
+         "window.addEventListener('load', 'not callable');",
+         "ready DOMContentLoaded,window ready,body,load1 load,load2"},
+        {"a listener added while they run waits for the next event", "",
+         "",
+         "document.addEventListener('DOMContentLoaded', function () {\n"
+         "  log('ready'); document.addEventListener('DOMContentLoaded', function () { log('never'); });\n"
+         "  window.onload = function () { log('set in ready'); }; });",
+         "ready,set in ready"},
+    };
+    for (const Case& c : cases) {
+        engine.reset();
+        console.clear();
+        errors.clear();
+        ASSERT_TRUE(Engine().Run("var ran = []; function log(s) { ran.push(s); }", "page.html"));
+        EXPECT_TRUE(Engine().Run(c.before, "page.html", 1)) << c.name;
+        if (*c.body) {
+            EXPECT_TRUE(Engine().SetBodyOnload(c.body, "page.html", 5)) << c.name;
+        }
+        EXPECT_TRUE(Engine().Run(c.after, "page.html", 6)) << c.name;
+        Engine().RunLoadHandlers();
+        EXPECT_TRUE(Engine().Run("console.log(ran.join());", "check"));
+        ASSERT_EQ(console.size(), 1u) << c.name;
+        EXPECT_EQ(console[0], c.ran) << c.name;
+        EXPECT_TRUE(errors.empty()) << c.name << ": " << errors[0];
+    }
+}
+
+// A handler's error names its page line, and the others still run.
+TEST_F(ScriptEngineTest, AFailingLoadHandlerIsReportedAndTheRestRun) {
+    ASSERT_TRUE(Engine().Run("document.addEventListener('DOMContentLoaded', function () {\n  throw new Error('ready failed'); });\n"
+                             "window.addEventListener('load', function () { console.log('load ran'); });",
+                             "page.html", 3));
+    ASSERT_TRUE(Engine().SetBodyOnload("nothing()", "page.html", 9));
+    Engine().RunLoadHandlers();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("page.html:4: Error: ready failed", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1].rfind("page.html:9: ReferenceError", 0), 0u) << errors[1];
+    EXPECT_EQ(console, std::vector<std::string>{"load ran"});
+}
+
 }  // namespace
