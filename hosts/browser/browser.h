@@ -71,6 +71,8 @@ public:
     void Close();
 
     HWND PageWindow() const { return pageWindow_; }
+    // The page's <title>, empty when it has none.
+    const std::string& Title() const { return page_.title; }
     const std::vector<std::unique_ptr<Embed>>& Embeds() const { return embeds_; }
     const std::string& StatusText() const { return status_; }
     host::ScriptEngine* Scripts() { return scripts_.get(); }

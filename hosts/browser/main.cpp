@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         bo.onPageWindow = [&](HWND page) {
             host::PresenterOptions po;
             po.mode = o.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
-            po.title = "Quelix browser: " + o.page;
+            po.title = shown && !shown->Title().empty() ? shown->Title() : "Quelix browser: " + o.page;
             po.onKey = [&shown](int key) { return shown && shown->DeliverKey(key); };
             presenter = host::Presenter::Create(page, po);
             if (presenter->HasDisplay() && o.answers.empty()) {

@@ -289,4 +289,86 @@ TEST_F(BrowserProgramTest, WindowOnloadAndLoadListenersRunInABrowsersOrderOnceTh
     EXPECT_TRUE(Has(r.out, "status: window 8,8 60x30")) << r.out;
 }
 
+// A display of its own: an X server on a display number it picks.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0 || pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the server writes its number once it listens
+        close(fds[0]);
+        if (n > 0) name_ = ":" + std::string(buf, size_t(n)).substr(0, std::string(buf, size_t(n)).find('\n'));
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return name_; }
+    // The names of its windows, as an outside tool lists them.
+    std::string WindowNames() const {
+        std::string out;
+        FILE* p = popen(("/usr/bin/xwininfo -display " + name_ + " -root -tree 2>/dev/null").c_str(), "r");
+        if (!p) return out;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+        return out;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// In a window, the browser's title is the page's <title>, not the path of the page
+// (which may be a temporary copy); a page without one keeps the path.
+TEST_F(BrowserProgramTest, TheWindowShowsThePagesTitle) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb and xwininfo here";
+    struct Case {
+        std::string html, title;
+    } cases[] = {{"<title>Camera 7 at the gate</title>" + std::string(kEmbed), "\"Camera 7 at the gate\""},
+                 {kEmbed, "\"Quelix browser: " + (dir / "page.html").string() + "\""}};
+    const char* outer = getenv("DISPLAY");
+    const std::string before = outer ? outer : "";
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    for (const Case& c : cases) {
+        std::string page = Page(c.html);
+        HostRunOptions o;
+        o.args = {BROWSER_PATH, "--plugin", TEST_PLUGIN_PATH, "--seconds", "20", page};
+        o.outFile = (dir / "stdout.txt").string();
+        o.errFile = (dir / "stderr.txt").string();
+        std::string names;
+        o.whileRunning = [&](pid_t) {
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                 std::chrono::steady_clock::now() < end && !Has(names, c.title);)
+                names = display.WindowNames();
+            return true;  // then stopped
+        };
+        HostRun r = RunHost(o);
+        EXPECT_TRUE(Has(r.out, "shown in a window")) << r.out << r.err;
+        EXPECT_TRUE(Has(names, c.title)) << c.title << "\n" << names;
+    }
+    if (outer)
+        setenv("DISPLAY", before.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 }  // namespace
