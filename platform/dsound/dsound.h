@@ -64,7 +64,7 @@ typedef const DSBUFFERDESC* LPCDSBUFFERDESC;
 
 struct GUID;
 typedef const GUID* LPCGUID;
-struct IUnknown;
+class IUnknown;
 typedef IUnknown* LPUNKNOWN;
 
 struct IDirectSoundBuffer {

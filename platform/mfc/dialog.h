@@ -36,6 +36,7 @@ public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     ~CDialog() override;
 
+    using CWnd::Create;
     // Modeless: creates the window from the template (hidden unless the template says visible).
     BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     // Modal: creates, shows and runs the dialog until it ends; returns the EndDialog
