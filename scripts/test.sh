@@ -128,6 +128,7 @@ fi
 
 echo "== summary"
 printf '%s\n' "${results[@]}"
-times
+cpu
+printf '%-34s %-18s %8s  cpu %8s\n' "all stages" "" "$(clock $SECONDS)" "$(clock $cpu_seconds)"
 [ $failures -eq 0 ] || { echo "$failures stage(s) failed"; exit 1; }
 echo "all stages passed"
