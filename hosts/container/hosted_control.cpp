@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,8 @@ std::string HrText(HRESULT hr) {
     snprintf(buf, sizeof buf, "0x%08X%s%s%s", (unsigned)hr, *name ? " (" : "", name, *name ? ")" : "");
     return buf;
 }
+
+const char kRegisterHint[] = " (register the module that provides it: quelix-container register MODULE)";
 
 // The PARAMs of an <object>, read by name without case.
 class ParamBag final : public IPropertyBag {
@@ -146,7 +149,7 @@ bool HostedControl::Create(HWND parent, int x, int y) {
     } else {
         std::string text;
         if (!qplatform::GetRegistryText(cid + "\\CLSID", nullptr, &text) || !qplatform::GuidFromString(text.c_str(), &clsid)) {
-            error_ = "class not registered: " + cid;
+            error_ = "class not registered: " + cid + kRegisterHint;
             return false;
         }
     }
@@ -154,7 +157,7 @@ bool HostedControl::Create(HWND parent, int x, int y) {
     IUnknown* unk = nullptr;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&unk));
     if (FAILED(hr)) {
-        error_ = hr == REGDB_E_CLASSNOTREG ? "class not registered: " + qplatform::GuidToString(clsid)
+        error_ = hr == REGDB_E_CLASSNOTREG ? "class not registered: " + qplatform::GuidToString(clsid) + kRegisterHint
                                            : "cannot create " + qplatform::GuidToString(clsid) + ": " + HrText(hr);
         return false;
     }
@@ -374,15 +377,32 @@ bool HostedControl::CallMethod(const std::string& name, const std::vector<Value>
     DISPPARAMS dp{v.data(), nullptr, (UINT)v.size(), 0};
     VARIANT r;
     VariantInit(&r);
-    HRESULT hr = disp_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &r, nullptr, nullptr);
+    UINT argErr = UINT_MAX;
+    ++calls_;
+    HRESULT hr = disp_->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &r, nullptr, &argErr);
     for (VARIANT& a : v) VariantClear(&a);
     if (FAILED(hr)) {
-        *error = element_.id + "." + name + "(): " + HrText(hr);
+        ++failedCalls_;
+        const bool argument = (hr == DISP_E_OVERFLOW || hr == DISP_E_TYPEMISMATCH) && argErr < args.size();
+        *error = element_.id + "." + name + "(): " + (argument ? ArgumentText(id, argErr, args) + ": " : "") +
+                 HrText(hr);
         return false;
     }
     if (out) *out = FromVariant(r);
     VariantClear(&r);
     return true;
+}
+
+std::string HostedControl::ArgumentText(DISPID id, UINT argErr, const std::vector<Value>& args) {
+    // The arguments stand in reverse order in the call.
+    const size_t at = args.size() - 1 - argErr;
+    std::string text = "argument " + std::to_string(at + 1) + " (";
+    BSTR names[16] = {};
+    UINT got = 0;
+    if (info_ && SUCCEEDED(info_->GetNames(id, names, 16, &got)) && at + 1 < got)
+        text += qplatform::Utf8FromBstr(names[at + 1]) + " = ";
+    for (UINT i = 0; i < got; ++i) SysFreeString(names[i]);
+    return text + Describe(args[at]) + ")";
 }
 
 void HostedControl::Teardown() {

@@ -54,6 +54,9 @@ public:
     bool GetProperty(const std::string& name, Value* out, std::string* error);
     bool SetProperty(const std::string& name, const Value& v, std::string* error);
     bool CallMethod(const std::string& name, const std::vector<Value>& args, Value* out, std::string* error);
+    // The page's method calls so far, and how many of them failed.
+    int MethodCalls() const { return calls_; }
+    int FailedMethodCalls() const { return failedCalls_; }
 
     // Deactivates, closes and releases the control.
     void Teardown();
@@ -84,6 +87,8 @@ public:
 private:
     bool Resolve(const std::string& name, DISPID* id);
     std::string EventName(DISPID id);
+    // "argument 2 (port = 40000)": the page's argument a call refused, by its name in the type information.
+    std::string ArgumentText(DISPID id, UINT argErr, const std::vector<Value>& args);
     void Report(const std::string& line) {
         if (options_.report) options_.report(line);
     }
@@ -102,6 +107,7 @@ private:
     DWORD cookie_ = 0;
     EventHandler on_event_;
     std::map<std::string, DISPID> ids_;
+    int calls_ = 0, failedCalls_ = 0;
 };
 
 // VARIANTs and the page's values.

@@ -43,8 +43,9 @@ const char kIntro[] =
     "Runs a module's self-registration, or shows PAGE.html with its <object> controls, created\n"
     "through the registry ($QUELIX_REGISTRY, or ~/.config/quelix/registry.db), and its scripts.\n"
     "Exit status: 0 when the page ran and stopped, 1 when it could not be shown (no <object>, no\n"
-    "control created) or a snapshot could not be written, 2 for a bad command line, 3 when a\n"
-    "module did not unload, 4 when the script engine failed.\n"
+    "control created), every call of the page to its controls failed or a snapshot could not be\n"
+    "written, 2 for a bad command line, 3 when a module did not unload, 4 when the script engine\n"
+    "failed.\n"
     "\n"
     "options:\n";
 
@@ -234,6 +235,8 @@ int ShowPage(const Options& opt) {
         host::ScriptOptions so;
         so.owner = top;
         so.runawayMs = 5000;
+        // Line by line also into a file or a pipe, as the controls' own lines.
+        so.console = say;
         host::ScriptEngine engine(so);
         container::PageObjects objects(&engine);
         std::vector<std::unique_ptr<container::HostedControl>> controls;
@@ -246,7 +249,6 @@ int ShowPage(const Options& opt) {
             if (!c->Create(top, places[i].x, places[i].y)) {
                 std::string where = opt.page + ":" + std::to_string(objectLines[i]);
                 fprintf(stderr, "quelix-container: warning: %s: %s\n", where.c_str(), c->error().c_str());
-                engine.ReportMessage(where + ": " + c->error());
                 c->Teardown();
                 objects.Bind(nullptr, id);
                 continue;
@@ -301,6 +303,17 @@ int ShowPage(const Options& opt) {
         if (tickTimer) KillTimer(nullptr, tickTimer);
         if (!rc && !opt.snapshot.empty() && !host::WriteWindowPng(top, opt.snapshot, &error)) {
             fprintf(stderr, "quelix-container: %s\n", error.c_str());
+            rc = 1;
+        }
+        int calls = 0, failed = 0;
+        for (const auto& c : controls) {
+            calls += c->MethodCalls();
+            failed += c->FailedMethodCalls();
+        }
+        // A page none of whose calls reached its controls showed nothing it meant to.
+        if (!rc && calls > 0 && failed == calls) {
+            fprintf(stderr, "quelix-container: %s: every one of its %d calls to its controls failed\n",
+                    opt.page.c_str(), calls);
             rc = 1;
         }
         // Deactivate, close and release every control in page order; no event

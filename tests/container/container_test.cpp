@@ -1,10 +1,14 @@
 // quelix-container run as a program: registration of the tests' control module, and a
 // page whose scripts call the control by name and handle its events.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -119,7 +123,9 @@ TEST_F(ContainerTest, PageScriptsCallTheControlAndHandleItsEvents) {
     ASSERT_NE(four, std::string::npos) << r.out;
     EXPECT_LT(three, four);
     EXPECT_TRUE(Has(r.out, "ready 4")) << r.out;
-    EXPECT_TRUE(Has(r.err, "class not registered: {00000000-0000-0000-0000-0000000000AB}")) << r.err;
+    EXPECT_TRUE(Has(r.err, "class not registered: {00000000-0000-0000-0000-0000000000AB} (register the module that "
+                           "provides it: quelix-container register MODULE)"))
+        << r.err;
     EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
     // The control painted red into its place on the page (an independent reader).
     std::string cmd = "convert " + reg_.dir() + "/shot.png -format '%[pixel:p{20,20}] %[pixel:p{300,200}]' info:";
@@ -248,6 +254,101 @@ TEST_F(ContainerTest, PagesWithoutAControlToShowAndUnwritableSnapshotsExitNonZer
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Has(r.err, "shot.png")) << r.err;
     EXPECT_TRUE(Has(r.out, "ran")) << r.out;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Each control that is not registered is named once, on its own line of the page.
+TEST_F(ContainerTest, EachUnregisteredControlIsReportedOnceWithHowToRegisterIt) {
+    std::string page = Page(
+        "<object id=\"A\" classid=\"clsid:{00000000-0000-0000-0000-0000000000AB}\"></object>\n"
+        "<object id=\"B\" classid=\"clsid:{00000000-0000-0000-0000-0000000000CD}\"></object>\n");
+    Outcome r = Container("--seconds 0.1 --headless " + page, reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Count(r.err, "class not registered"), 2u) << r.err;
+    EXPECT_EQ(Count(r.err, "{00000000-0000-0000-0000-0000000000AB}"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "{00000000-0000-0000-0000-0000000000CD}"), 1u) << r.err;
+    EXPECT_EQ(Count(r.err, "quelix-container register MODULE"), 2u) << r.err;
+}
+
+// A port above 32767 in a short overflows: the error names the argument, and a page whose
+// every call to its controls failed exits non-zero; the same port written as its negative works.
+TEST_F(ContainerTest, AnOverflowingArgumentIsNamedAndAPageWhoseCallsAllFailedExitsNonZero) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    struct Case {
+        const char* calls;
+        int status;
+        const char* error;
+    } cases[] = {
+        {"T.Connect('127.0.0.1', 40000);", 1, "T.Connect(): argument 2 (tcp_port = 40000): 0x8002000A (DISP_E_OVERFLOW)"},
+        {"T.Connect('127.0.0.1', -25536);", 0, nullptr},
+        {"T.Connect('127.0.0.1', 40000);</script><script>T.GetText();", 0, "argument 2 (tcp_port = 40000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.calls);
+        std::string page = Page(
+            "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\">"
+            "</object>\n<script>" + std::string(c.calls) + "</script>");
+        Outcome r = Container("--seconds 0.2 --headless " + page, reg_.dir());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.error) EXPECT_TRUE(Has(r.err, c.error)) << r.err;
+        else EXPECT_FALSE(Has(r.err, "DISP_E_OVERFLOW")) << r.err;
+        EXPECT_EQ(Has(r.err, "every one of its 1 calls to its controls failed"), c.status != 0) << r.err;
+    }
+}
+
+// The page's console lines reach a pipe while the host runs, not at its exit.
+TEST_F(ContainerTest, ConsoleLinesReachAPipeWhileTheHostRuns) {
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    std::string page = Page(
+        "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\">"
+        "</object><script>console.log('early line');</script>");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(CONTAINER_PATH, CONTAINER_PATH, "--seconds", "120", "--headless", page.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Has(got, "early line\n") && std::chrono::steady_clock::now() < until) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) continue;
+        char buf[256];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the host ended before the line came";
+    EXPECT_TRUE(Has(got, "early line\n")) << got;
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+    close(out[0]);
+}
+
+// Showing a page reads the registry and creates none; the run leaves no -wal or -shm file.
+TEST_F(ContainerTest, ShowingAPageCreatesNoRegistryAndLeavesNoJournalBehind) {
+    std::string page = Page("<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\"></object>");
+    Outcome r = Container("--seconds 0.1 --headless " + page, reg_.dir());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(access(reg_.path().c_str(), F_OK), 0) << "showing a page made the registry";
+    ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
+    r = Container("--seconds 0.1 --headless " + page, reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(access(reg_.path().c_str(), F_OK), 0);
+    for (const char* end : {"-wal", "-shm"})
+        EXPECT_NE(access((reg_.path() + end).c_str(), F_OK), 0) << end << " stayed";
 }
 
 // A control's download by a relative path reads beside the page, not in the working folder.
