@@ -34,6 +34,7 @@ namespace {
 struct Store {
     std::mutex mutex;
     sqlite3* db = nullptr;
+    bool empty = false;  // db is an empty registry in memory: the file does not exist (yet)
     std::string path;
     pid_t pid = 0;
     std::string last_error;
@@ -65,20 +66,35 @@ LONG Fail(Store& s, LONG code, const std::string& what) {
 void CloseDb(Store& s) {
     if (s.db && s.pid == getpid()) sqlite3_close_v2(s.db);
     s.db = nullptr;  // a handle inherited through fork is abandoned, never closed
+    s.empty = false;
 }
 
-// Opens (or re-opens, when the environment names another file) the store; caller holds the mutex.
-LONG Ready(Store& s) {
+// The last connection's close folds the write-ahead log into the file and removes the
+// -wal and -shm files, which would otherwise stay beside it after every run.
+void CloseAtExit() {
+    Store& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    CloseDb(s);
+}
+
+// Opens (or re-opens, when the environment names another file) the store; caller holds the
+// mutex. A read of a registry whose file does not exist reads an empty one in memory rather
+// than creating the file; the first write creates it.
+LONG Ready(Store& s, bool write) {
     std::string path = RegistryPath();
     if (s.db && (path != s.path || s.pid != getpid())) CloseDb(s);
+    bool existed = access(path.c_str(), F_OK) == 0;
+    if (s.db && s.empty && (write || existed)) CloseDb(s);
     if (s.db) return ERROR_SUCCESS;
+    static std::once_flag closing;
+    std::call_once(closing, [] { atexit(CloseAtExit); });
     s.path = path;
     s.pid = getpid();
-    bool existed = access(path.c_str(), F_OK) == 0;
-    if (!existed) MakeParentDirs(path);
+    s.empty = !write && !existed;
+    if (!existed && write) MakeParentDirs(path);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(s.empty ? ":memory:" : path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -142,7 +158,7 @@ template <class Body>
 LONG Transaction(bool write, Body body) {
     Store& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
-    LONG r = Ready(s);
+    LONG r = Ready(s, write);
     if (r != ERROR_SUCCESS) return r;
     if (sqlite3_exec(s.db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Fail(s, write ? ERROR_CANTWRITE : ERROR_CANTREAD, sqlite3_errmsg(s.db));

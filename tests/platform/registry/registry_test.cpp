@@ -135,6 +135,39 @@ TEST(RegistryFileTest, MissingFileIsCreatedUnderTheConfigFolder) {
     unsetenv("XDG_CONFIG_HOME");
 }
 
+// Reading a registry that was never written answers as an empty one and leaves no file;
+// the first write makes it, and a read after that sees the file.
+TEST(RegistryFileTest, ReadsOfAMissingFileCreateNothing) {
+    TempRegistry temp;
+    HKEY h = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{X}", 0, 0, &h), ERROR_FILE_NOT_FOUND);
+    std::string v;
+    EXPECT_FALSE(qplatform::GetRegistryText("CLSID\\{X}", nullptr, &v));
+    EXPECT_NE(access(temp.path().c_str(), F_OK), 0) << "a read made the file";
+    EXPECT_EQ(qplatform::SetRegistryText("CLSID\\{X}", nullptr, "made"), ERROR_SUCCESS);
+    EXPECT_EQ(access(temp.path().c_str(), F_OK), 0);
+    ASSERT_TRUE(qplatform::GetRegistryText("CLSID\\{X}", nullptr, &v));
+    EXPECT_EQ(v, "made");
+}
+
+// A process's writes leave the file alone behind it, without its -wal and -shm files.
+TEST(RegistryFileTest, NothingButTheFileStaysAfterAProcessEnds) {
+    TempRegistry temp;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) exit(qplatform::SetRegistryText("K", nullptr, "v") == ERROR_SUCCESS ? 0 : 2);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(access(temp.path().c_str(), F_OK), 0);
+    for (const char* end : {"-wal", "-shm"})
+        EXPECT_NE(access((temp.path() + end).c_str(), F_OK), 0) << end << " stayed";
+    std::string v;
+    ASSERT_TRUE(qplatform::GetRegistryText("K", nullptr, &v));
+    EXPECT_EQ(v, "v");
+}
+
 TEST(RegistryFileTest, CorruptFileGivesAClearErrorAndIsLeftAlone) {
     TempRegistry temp;
     std::string junk(8192, '\x5a');
