@@ -89,7 +89,7 @@ trap cleanup EXIT
 trap 'exit 130' TERM
 
 echo "== starting the camera-server simulator on free loopback ports"
-"$bin/camserver" --port 0 --audio-port 0 "${server_args[@]}" >"$work/camserver.log" 2>&1 &
+"$bin/camserver" --port 0 --audio-port 0 --ask-login --report-changes "${server_args[@]}" >"$work/camserver.log" 2>&1 &
 server_pid=$!
 port=""
 audio_port=""

@@ -295,7 +295,7 @@ bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
     const bool stalled = Log(c->id, request, size);
     std::unique_lock<std::mutex> lock(mutex_);
     const uint8_t version = settings_.version;
-    const bool mayControl = !settings_.authUser || c->authenticated;
+    const bool mayControl = (!settings_.authUser && !settings_.askLogin) || c->authenticated;
     std::vector<uint8_t> answer;
     switch (request[0]) {
     case REQ_ONE_FRAME:
@@ -311,7 +311,9 @@ bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
         answer = mayControl ? ParametersResponse(version, camera_) : BodilessResponse(version, RES_AUTH_REQUIRED);
         break;
     case REQ_AUTH:
-        if (settings_.authUser) {
+        if (!settings_.authUser) {
+            c->authenticated = true;
+        } else {
             c->authenticated = Field(*settings_.authUser, AUTH_TEXT_SIZE) ==
                                    std::vector<uint8_t>(request + 1, request + 1 + AUTH_TEXT_SIZE) &&
                                Field(settings_.authPassword, AUTH_TEXT_SIZE) ==
@@ -322,12 +324,13 @@ bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
     case REQ_SET_FOCUS_LEVEL:
     case REQ_SET_QBOX_AMBIENT:
     case REQ_SET_QBOX:
-    case REQ_SET_VIDEO_SOURCE:
+    case REQ_SET_VIDEO_SOURCE: {
         if (!mayControl) break;
         if (settings_.noVideoRight) {
             answer = BodilessResponse(version, RES_NO_VIDEO_RIGHT);
             break;
         }
+        const CameraState before = camera_;
         if (request[0] == REQ_SET_QUALITY_LEVEL) camera_.quality = request[1];
         if (request[0] == REQ_SET_FOCUS_LEVEL) camera_.focus = request[1];
         if (request[0] == REQ_SET_QBOX_AMBIENT) camera_.ambient = request[1];
@@ -337,7 +340,10 @@ bool CamServer::Handle(Connection* c, const uint8_t* request, size_t size) {
             for (int i = 0; i < 4; ++i)
                 camera_.qbox[i] = static_cast<int16_t>(request[2 + 2 * i] | (request[3 + 2 * i] << 8));
         }
+        // Only a change: a viewer sends its video source again on every connection.
+        if (settings_.reportChanges && !(camera_ == before)) answer = ParametersResponse(version, camera_);
         break;
+    }
     case REQ_SET_PTZ:
         if (mayControl && settings_.noPtzRight) answer = BodilessResponse(version, RES_NO_PTZ_RIGHT);
         break;

@@ -39,6 +39,7 @@ struct CameraState {
     uint8_t overlayFlags = 0;
     uint8_t textColor = 0;
     std::string caption;
+    bool operator==(const CameraState&) const = default;
 };
 
 // RES_PARAMETERS: header and the 156-byte body. The reserved int32 holds the video source,

@@ -118,6 +118,15 @@ const Setting kSettings[] = {
     {"--auth-password-file", "FILE", 0, 0, false,
      "the password, first line of FILE (needs --auth-user; empty when absent)",
      [](Parse& p, const std::string& path, int) { p.passwordFile = path; return true; }},
+    {"--ask-login", "", 0, 0, false,
+     "ask each connection to log in once: frame and parameter requests are answered\n"
+     "with RES_AUTH_REQUIRED until a REQ_AUTH comes (any account without --auth-user);\n"
+     "a viewer asks for the parameters as it logs in, which sets its menu's marks",
+     [](Parse& p, const std::string&, int) { p.s->askLogin = true; return true; }},
+    {"--report-changes", "", 0, 0, false,
+     "answer a request that changes a camera setting (quality, focus, QBOX, ambient,\n"
+     "video source) with the parameters, so a viewer's marks follow the change",
+     [](Parse& p, const std::string&, int) { p.s->reportChanges = true; return true; }},
     {"--no-video-right", "", 0, 0, false,
      "answer camera settings (quality, focus, QBOX, ambient, video source) with\nRES_NO_VIDEO_RIGHT",
      [](Parse& p, const std::string&, int) { p.s->noVideoRight = true; return true; }},

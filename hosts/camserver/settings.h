@@ -37,6 +37,11 @@ struct Settings {
     // REQ_AUTH demanded when a user is set; never a built-in account.
     std::optional<std::string> authUser;
     std::string authPassword;
+    // Each connection is asked to log in once (RES_AUTH_REQUIRED), also without a user:
+    // then any REQ_AUTH admits. A viewer asks for the parameters when it logs in.
+    bool askLogin = false;
+    // A REQ_SET_ request that changes a camera setting is answered with the parameters.
+    bool reportChanges = false;
     bool noVideoRight = false;  // camera settings answered with RES_NO_VIDEO_RIGHT
     bool noPtzRight = false;    // REQ_SET_PTZ answered with RES_NO_PTZ_RIGHT
     // Frame requests answered with this status response instead (RES_NO_VIDEO_INPUT .. RES_CHANNEL_DISABLED).

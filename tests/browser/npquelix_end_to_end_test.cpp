@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "browser.h"
@@ -33,6 +34,10 @@ protected:
         qplatform::UseManualClock(1000000);
         camserver::Settings s;
         s.port = 0;
+        // The demo's simulator: a login per connection, after which the plug-in asks for the
+        // parameters, and every changed setting answered with them.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        s.askLogin = s.reportChanges = name.find("DemoPage") != std::string::npos;
         server = std::make_unique<camserver::CamServer>(s);
         std::string error;
         ASSERT_TRUE(server->Start(&error)) << error;
@@ -411,6 +416,74 @@ TEST_F(NPQuelixEndToEnd, ModuleEntryVersionRules) {
     dlclose(module);
     b->Close();
     EXPECT_EQ(b->Java().GlobalReferences(), 0);
+}
+
+// The checked command ids of a menu as the desktop described it ("Black 32773 [x]").
+std::vector<UINT> CheckedIn(const std::string& detail) {
+    std::vector<UINT> out;
+    std::istringstream lines(detail);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t mark = line.find(" [x]");
+        if (mark == std::string::npos) continue;
+        const size_t space = line.rfind(' ', mark - 1);
+        out.push_back(UINT(std::stoul(line.substr(space + 1, mark - space - 1))));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The overlay's black letters on their white box at the picture's top left: pure white
+// pixels and black ones along the text's rows, neither of which the simulator's pattern has.
+bool ShowsOverlay(HWND page, const browser::Embed& e) {
+    qplatform::Pixels px;
+    if (!qplatform::ReadWindowPixels(page, &px)) return false;
+    int white = 0, black = 0;
+    for (int y = e.npWindow.y + 2; y < e.npWindow.y + 14; ++y)
+        for (int x = e.npWindow.x + 2; x < e.npWindow.x + 120; ++x) {
+            const uint32_t c = px.At(x, y) & 0xFFFFFF;
+            white += c == 0xFFFFFF;
+            black += (c & 0xFF) < 0x30 && ((c >> 8) & 0xFF) < 0x30 && (c >> 16) < 0x30;
+        }
+    return white > 300 && black > 60;
+}
+
+// The demo page against the demo's simulator: the plug-in logs in, asks for the camera's
+// parameters, checks their marks and shows the overlay they name; a level chosen in the menu
+// moves its mark once the camera reports the change.
+TEST_F(NPQuelixEndToEnd, TheDemoPageShowsTheCamerasMarksAndOverlayAndAChoiceMovesItsMark) {
+    std::ifstream in(DEMO_PAGE);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = page.find("TCP_PORT=\"8839\"");
+    ASSERT_NE(at, std::string::npos);
+    page.replace(at, 15, "TCP_PORT=\"" + port + "\"");
+    Open(page);
+    ASSERT_EQ(b->Embeds().size(), 1u);
+    const browser::Embed& e = *b->Embeds()[0];
+    ASSERT_TRUE(Advance(5000, [&] { return ShowsPicture(e) && ShowsOverlay(b->PageWindow(), e); }))
+        << "picture " << ShowsPicture(e) << ", overlay " << ShowsOverlay(b->PageWindow(), e);
+
+    auto& desktop = qplatform::GetHeadlessDesktop();
+    auto rightClick = [&](UINT command) {
+        desktop.TakeShown();
+        if (command) desktop.QueueMenuAnswer(command);
+        ::SendMessageA(e.window, WM_RBUTTONDOWN, 0, MAKELPARAM(30, 40));
+        Advance(20);
+        std::vector<UINT> marks;
+        for (const auto& shown : desktop.TakeShown())
+            if (shown.kind == "menu") marks = CheckedIn(shown.detail);
+        return marks;
+    };
+    // Disable QBOX, Black, Show, Ambient Level 3, Focus Level 4, Quality Level 5: the camera's.
+    const std::vector<UINT> start{32771, 32773, 32774, 32778, 32785, 32796};
+    EXPECT_EQ(rightClick(32793), start);  // and Image Quality Level 2 chosen
+    ASSERT_TRUE(Advance(2000, [&] { return server->Camera().quality == 2; }));
+    std::vector<UINT> after;
+    ASSERT_TRUE(Advance(2000, [&] {
+        after = rightClick(0);
+        return std::find(after.begin(), after.end(), 32793u) != after.end();
+    }));
+    EXPECT_EQ(after, (std::vector<UINT>{32771, 32773, 32774, 32778, 32785, 32793}));
+    EXPECT_TRUE(ShowsOverlay(b->PageWindow(), e));
 }
 
 TEST_F(NPQuelixEndToEnd, AStoredFrameFromAnSrcUrlOverHttpIsShownAndPulledAgain) {

@@ -307,6 +307,60 @@ TEST_F(AuthTest, LongNamesCompareByTheirFieldWidth) {
     EXPECT_EQ(r->type(), RES_FRAME);
 }
 
+// Asked to log in without an account of its own, the camera admits any login once per
+// connection; reporting changes answers each changed setting with the parameters.
+TEST_F(ProtocolTest, AskedLoginsAdmitAnyAccountAndChangesAreReported) {
+    settings_.askLogin = true;
+    settings_.reportChanges = true;
+    StartServer();
+    const std::vector<uint8_t> authRequired{0x12, RES_AUTH_REQUIRED, 0, 0, 0, 0, 0, 0};
+    for (uint8_t type : {REQ_ONE_FRAME, REQ_PARAMETERS}) {
+        client_->Send(Request(type));
+        auto r = client_->ReadResponse();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->header, authRequired) << int(type);
+    }
+    client_->Send(Request(REQ_AUTH));  // no user, no password
+    client_->Send(Request(REQ_PARAMETERS));
+    auto r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->type(), RES_PARAMETERS);
+    EXPECT_EQ(Int32At(r->body, 0), 5);
+    client_->Send(FrameRequest(0));
+    r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->type(), RES_FRAME);
+
+    struct Change {
+        uint8_t type, level;
+        size_t offset;
+    } changes[] = {{REQ_SET_QUALITY_LEVEL, 2, 0}, {REQ_SET_FOCUS_LEVEL, 7, 9}, {REQ_SET_QBOX_AMBIENT, 1, 5}};
+    for (const Change& c : changes) {
+        ReqMsg m = Request(c.type);
+        m.u.level.nLevel = c.level;
+        client_->Send(m);
+        r = client_->ReadResponse();
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->type(), RES_PARAMETERS) << int(c.type);
+        EXPECT_EQ(Int32At(r->body, c.offset), c.level) << int(c.type);
+    }
+    // A request that changes nothing is not answered: the frame's answer comes next.
+    ReqMsg same = Request(REQ_SET_QUALITY_LEVEL);
+    same.u.level.nLevel = 2;
+    client_->Send(same);
+    client_->Send(FrameRequest(0));
+    r = client_->ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->type(), RES_FRAME);
+
+    // Each connection logs in on its own.
+    LoopbackClient other(server_->Port());
+    other.Send(FrameRequest(0));
+    r = other.ReadResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->header, authRequired);
+}
+
 TEST_F(ProtocolTest, MissingRightsAreAnswered) {
     settings_.noVideoRight = true;
     settings_.noPtzRight = true;

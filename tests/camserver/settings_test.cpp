@@ -32,8 +32,8 @@ TEST(Settings, ReadsEverySetting) {
     ASSERT_TRUE(ParseSettings({"--port", "0", "--version-byte", "0x20", "--pal", "--no-vitc", "--rotation", "2",
                                "--channel", "7", "--no-pantilt", "--no-zoom", "--pin-file", pin, "--quality", "9",
                                "--focus", "0", "--ambient", "1", "--overlay", "3", "--white-text", "--caption",
-                               "A&#65;", "--auth-user", "op", "--auth-password-file", password,
-                               "--no-video-right", "--no-ptz-right", "--status", "server-full", "--ptz-form",
+                               "A&#65;", "--auth-user", "op", "--auth-password-file", password, "--ask-login",
+                               "--report-changes", "--no-video-right", "--no-ptz-right", "--status", "server-full", "--ptz-form",
                                "long", "--ptz-wait", "5", "--verbose", "--image", a, "--image", b},
                               &s, &help, &error))
         << error;
@@ -42,6 +42,7 @@ TEST(Settings, ReadsEverySetting) {
     EXPECT_EQ(s.port, 0);
     EXPECT_EQ(s.version, 0x20);
     EXPECT_TRUE(s.pal && !s.vitc && s.noPanTilt && s.noZoom && s.noVideoRight && s.noPtzRight && s.verbose);
+    EXPECT_TRUE(s.askLogin && s.reportChanges);
     EXPECT_EQ(s.rotation, 2);
     EXPECT_EQ(s.channel, 7);
     EXPECT_EQ(s.pin, "4711");
@@ -68,6 +69,7 @@ TEST(Settings, DefaultsHaveNoAccountAndNoPin) {
     EXPECT_EQ(s.version, 0x12);
     EXPECT_FALSE(s.authUser);
     EXPECT_TRUE(s.authPassword.empty());
+    EXPECT_FALSE(s.askLogin || s.reportChanges);
     EXPECT_FALSE(s.pin);
 }
 
@@ -126,7 +128,7 @@ TEST(Settings, HelpDescribesEverySetting) {
     for (const char* name : {"--port", "--version-byte", "--pal", "--no-vitc", "--rotation", "--channel",
                              "--no-pantilt", "--no-zoom", "--pin-file", "--image", "--quality", "--focus",
                              "--ambient", "--overlay", "--white-text", "--caption", "--auth-user",
-                             "--auth-password-file", "--no-video-right", "--no-ptz-right", "--status",
+                             "--auth-password-file", "--ask-login", "--report-changes", "--no-video-right", "--no-ptz-right", "--status",
                              "--ptz-form", "--ptz-wait", "--verbose", "--help"}) {
         EXPECT_NE(std::string(camserver::HelpText()).find(name), std::string::npos) << name;
     }

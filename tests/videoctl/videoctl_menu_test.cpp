@@ -131,6 +131,32 @@ TEST_F(ControlMenuTest, ParametersResponsesSetTheMarksAndTheOverlayAsInThePlugIn
     }
 }
 
+// The demo's simulator asks for a login, with which the control asks for the parameters,
+// and answers a changed level with them: the marks start as the camera's and follow a choice.
+TEST_F(ControlMenuTest, AnAskedLoginBringsTheCamerasMarksAndAChosenLevelMovesItsMarkOnceReported) {
+    StartServer([](camserver::Settings& s) { s.askLogin = s.reportChanges = true; });
+    CreateControl();
+    // The connection's first frame request is answered with the login request; Play asks for the rest.
+    ASSERT_TRUE(Call("Connect", {Text("127.0.0.1"), Num(ServerPort())}).boolean);
+    ASSERT_TRUE(PumpUntil([&] { return CountRequests(REQ_PARAMETERS) >= 1; }));
+    Call("Play");
+    ASSERT_TRUE(PumpUntil([&] {
+        Advance(50);  // the frame timer's period on the manual clock
+        return Call("GetVITCMsg").text.find(" Quelix Camera ") != std::string::npos;
+    }));
+    AllAnswersRead();
+    auto marks = [](UINT quality) {
+        std::vector<UINT> m{kQboxDisable, kShow, kBlack, kAmbient1 + 2, kFocus0 + 4, kQuality0 + quality};
+        std::sort(m.begin(), m.end());
+        return m;
+    };
+    EXPECT_EQ(Marks(), marks(5));
+    RightClick(kQuality0 + 2);
+    ASSERT_TRUE(PumpUntil([&] { return server_->Camera().quality == 2; }));
+    AllAnswersRead();
+    EXPECT_EQ(Marks(), marks(2));
+}
+
 TEST_F(ControlMenuTest, TheQualityMarkAndImgQualityFollowTheLow16BitsAndTheTitleDecodesReferences) {
     StartServer([](camserver::Settings& s) {
         s.quality = 0x10007;

@@ -280,6 +280,8 @@ TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLi
     camserver::AudioService audio(audioSettings);
     std::string error;
     ASSERT_TRUE(audio.Start(&error)) << error;
+    // As the demo starts it: a login per connection, after which the control asks for the parameters.
+    server_->Update([](camserver::Settings& s) { s.askLogin = s.reportChanges = true; });
 
     // The page as shipped, with the test's ports in place of the simulator's defaults.
     std::ifstream in(DEMO_BOTH_PAGE);
@@ -310,6 +312,18 @@ TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLi
     ASSERT_EQ(px.size(), 3u) << "no snapshot pixels";
     EXPECT_GT(px[1].b - px[0].b, 40) << "blue rises to the right";
     EXPECT_GT(px[2].g - px[0].g, 40) << "green rises to the top";
+    // The overlay the camera's parameters name (time and caption), in black letters on their
+    // white box along the picture's top: pure white and black, which the pattern has not.
+    EXPECT_TRUE(Has(r.out, " Quelix Camera ")) << r.out;
+    std::vector<std::pair<int, int>> row;
+    for (int x = 8 + 2; x < 8 + 122; ++x) row.push_back({x, 8 + 7});
+    int white = 0, black = 0;
+    for (const Rgb& c : PngPixels(shot, row)) {
+        white += c.r == 255 && c.g == 255 && c.b == 255;
+        black += c.r < 0x30 && c.g < 0x30 && c.b < 0x30;
+    }
+    EXPECT_GT(white, 20) << "the overlay's box";
+    EXPECT_GT(black, 10) << "the overlay's letters";
 
     // Live audio: started, its volume set from the page, and sound in the capture.
     std::vector<int> codes;
