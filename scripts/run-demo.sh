@@ -5,7 +5,7 @@
 # host; with --controls the video and audio controls' page in the control
 # container, both modules registered into a registry file of the run only.
 # With a display the picture shows in a window; headless, snapshots of it are
-# written and the status texts printed. Ctrl-C stops everything.
+# written and the status texts printed. Ctrl-C or a kill stops everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -65,28 +65,32 @@ else
 fi
 
 # The run's own files (the simulator's log, the page pointed at its ports, the
-# registry of the controls) stay beside the build and go at the end.
+# registry of the controls) stay beside the build and go at the end: removing the
+# run's registry removes the controls' registrations with it.
 work=$(mktemp -d "$root/build/demo/run.XXXXXX")
 export QUELIX_REGISTRY="$work/registry.db"
 bin="$root/build/demo/bin"
 lib="$root/build/demo/lib"
-modules=()
 server_pid=""
+host_pid=""
 closing=""
-cleanup() {
-  for m in "${modules[@]}"; do
-    "$bin/quelix-container" unregister "$m" >/dev/null 2>&1 || echo "run-demo: could not unregister $m" >&2
-  done
-  if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+# stop PID SIGNAL: signals a process this script started and waits for its end.
+stop() {
+  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
+    kill -"$2" "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
   fi
+}
+cleanup() {
+  stop "$host_pid" TERM
+  stop "$server_pid" TERM
   rm -rf "$work"
   [ -n "$closing" ] && echo "$closing"
   return 0
 }
 trap cleanup EXIT
-trap 'exit 130' TERM
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 echo "== starting the camera-server simulator on free loopback ports"
 "$bin/camserver" --port 0 --audio-port 0 --ask-login --report-changes "${server_args[@]}" >"$work/camserver.log" 2>&1 &
@@ -112,7 +116,6 @@ if [ -n "$controls" ]; then
   echo "== registering the controls (registry of this run: $QUELIX_REGISTRY)"
   for m in "$lib/libQuelix.so" "$lib/libQuelixAudio.so"; do
     "$bin/quelix-container" register "$m"
-    modules+=("$m")
   done
   # The controls' page as it stands, pointed at the simulator's ports. The controls
   # take a port as a 16-bit signed number: one above 32767 is written as its negative.
@@ -135,11 +138,22 @@ else
   echo "== showing hosts/browser/pages/demo.html (snapshots: $picture)"
 fi
 
-# Ctrl-C reaches the host too, which stops on it; the script then closes as usual.
+# The host runs in the background so that a signal to this script is handled at once
+# (a trap waits for a command in the foreground to end): the script passes it on to the
+# host, waits for it, and then stops the rest. Ctrl-C at a terminal reaches the host too.
 closing="== stopped; last picture: $picture"
-trap ':' INT
+on_signal() {
+  stop "$host_pid" "$1"
+  host_pid=""
+  exit "$2"
+}
+trap 'on_signal TERM 143' TERM
+trap 'on_signal INT 130' INT
+"${host[@]}" "${host_args[@]}" &
+host_pid=$!
 set +e
-"${host[@]}" "${host_args[@]}"
+wait "$host_pid"
 status=$?
 set -e
+host_pid=""
 exit "$status"
