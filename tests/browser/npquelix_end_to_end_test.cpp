@@ -433,7 +433,7 @@ std::vector<UINT> CheckedIn(const std::string& detail) {
 }
 
 // The overlay's black letters on their white box at the picture's top left: pure white
-// pixels and black ones along the text's rows, neither of which the simulator's pattern has.
+// pixels and black ones along the text's rows, neither of which the simulator's pattern has there.
 bool ShowsOverlay(HWND page, const browser::Embed& e) {
     qplatform::Pixels px;
     if (!qplatform::ReadWindowPixels(page, &px)) return false;

@@ -313,7 +313,7 @@ TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLi
     EXPECT_GT(px[1].b - px[0].b, 40) << "blue rises to the right";
     EXPECT_GT(px[2].g - px[0].g, 40) << "green rises to the top";
     // The overlay the camera's parameters name (time and caption), in black letters on their
-    // white box along the picture's top: pure white and black, which the pattern has not.
+    // white box along the picture's top: pure white and black, which the pattern has not there.
     EXPECT_TRUE(Has(r.out, " Quelix Camera ")) << r.out;
     std::vector<std::pair<int, int>> row;
     for (int x = 8 + 2; x < 8 + 122; ++x) row.push_back({x, 8 + 7});
