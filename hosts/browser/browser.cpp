@@ -305,7 +305,15 @@ void Browser::Layout() {
         right = std::max(right, x);
         bottom = std::max(bottom, y + h + kMargin);
     }
-    const int width = right, height = bottom + kStatusLineHeight;
+    // A window holds no more than a desktop's largest: the rest of the page is cut off.
+    const bool cutOff = right > QUELIX_MAX_WINDOW_SIZE || bottom + kStatusLineHeight > QUELIX_MAX_WINDOW_SIZE;
+    if (cutOff && !pageCutOff_)
+        Report("the page is " + std::to_string(right) + " x " + std::to_string(bottom + kStatusLineHeight) +
+               " pixels, more than a window holds (" + std::to_string(QUELIX_MAX_WINDOW_SIZE) + " x " +
+               std::to_string(QUELIX_MAX_WINDOW_SIZE) + "): it is cut off there");
+    pageCutOff_ = cutOff;
+    const int width = std::min(right, QUELIX_MAX_WINDOW_SIZE);
+    const int height = std::min(bottom + kStatusLineHeight, QUELIX_MAX_WINDOW_SIZE);
     if (!pageWindow_) {
         std::string title = page_.title.empty() ? pagePath_ : page_.title;
         pageWindow_ = CreateWindowExA(0, kPageClass, title.c_str(), WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height,

@@ -159,6 +159,7 @@ private:
     bool closed_ = true;
     bool windowsHanded_ = false;  // the page is read and laid out
     bool layoutPending_ = false;
+    bool pageCutOff_ = false;  // the layout is larger than a window holds (said once each time)
     UINT_PTR pumpTimer_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -100,7 +101,12 @@ LRESULT PageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
-int Dimension(const std::string* text) { return text ? atoi(text->c_str()) : 0; }
+// An element's width or height; more than a window holds is clipped (cut set).
+int Dimension(const std::string* text, bool* cut) {
+    long v = text ? strtol(text->c_str(), nullptr, 10) : 0;
+    if (v > QUELIX_MAX_WINDOW_SIZE) *cut = true;
+    return int(std::clamp<long>(v, INT_MIN, QUELIX_MAX_WINDOW_SIZE));
+}
 
 struct Options {
     std::string page;
@@ -186,8 +192,12 @@ int ShowPage(const Options& opt) {
         container::ObjectElement s;
         if (const std::string* id = e.Find("id")) s.id = *id;
         if (const std::string* cls = e.Find("classid")) s.classid = *cls;
-        s.width = Dimension(e.Find("width"));
-        s.height = Dimension(e.Find("height"));
+        bool cut = false;
+        s.width = Dimension(e.Find("width"), &cut);
+        s.height = Dimension(e.Find("height"), &cut);
+        if (cut)
+            fprintf(stderr, "quelix-container: warning: %s:%d: the object is larger than a window holds (%d x %d): clipped\n",
+                    opt.page.c_str(), e.line, QUELIX_MAX_WINDOW_SIZE, QUELIX_MAX_WINDOW_SIZE);
         s.params = e.params;
         objectElements.push_back(std::move(s));
     }

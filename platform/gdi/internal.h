@@ -1,21 +1,50 @@
 // Internals shared by the files of the drawing layer. Not for modules.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gdi/gdi.h"
 
 namespace qplatform::gdi {
 
+// Pixel memory taken zeroed from the system and not written when made: a large window's
+// pages are only mapped where it is drawn.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) {}  // already zero
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+
 // A pixel surface, top row first, each pixel 0x00RRGGBB; rows are width pixels.
 struct Surface {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> px;
-    void Resize(int w, int h);  // keeps the top-left content, new area black
+    std::vector<uint32_t, ZeroedAllocator<uint32_t>> px;
+    // Keeps the top-left content, new area black; at most the largest window across and
+    // down. False, the surface as it was, when there is no memory for it.
+    bool Resize(int w, int h);
 };
 
 enum class Kind { Bitmap, Pen, Brush, Font, DC };

@@ -1,5 +1,6 @@
 // The object table, memory DCs, selection and the DC's drawing state.
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -113,16 +114,22 @@ O* NewLocked(HGDIOBJ* handle) {
 
 }  // namespace
 
-void Surface::Resize(int w, int h) {
-    if (w < 0) w = 0;
-    if (h < 0) h = 0;
-    if (w == width && h == height) return;
-    std::vector<uint32_t> next((size_t)w * (size_t)h, 0);
+bool Surface::Resize(int w, int h) {
+    w = std::clamp(w, 0, QUELIX_MAX_WINDOW_SIZE);
+    h = std::clamp(h, 0, QUELIX_MAX_WINDOW_SIZE);
+    if (w == width && h == height) return true;
+    decltype(px) next;
+    try {
+        next.resize((size_t)w * (size_t)h);  // zero
+    } catch (const std::bad_alloc&) {
+        return false;  // the surface stays as it was; drawing is clipped to it
+    }
     for (int y = 0; y < std::min(h, height); ++y)
         for (int x = 0; x < std::min(w, width); ++x) next[(size_t)y * w + x] = px[(size_t)y * width + x];
     px.swap(next);
     width = w;
     height = h;
+    return true;
 }
 
 bool TargetLocked(DC& dc, Surface*& surface, RECT& clip) {
@@ -233,12 +240,13 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
-    if (width <= 0 || height <= 0 || (int64_t)width * height > (int64_t)1 << 28) return nullptr;
+    // No bitmap larger than the largest window, nor one there is no memory for.
+    if (width <= 0 || height <= 0 || width > QUELIX_MAX_WINDOW_SIZE || height > QUELIX_MAX_WINDOW_SIZE) return nullptr;
     std::lock_guard<std::mutex> lock(Lock());
     if (hdc && !FindDCLocked(hdc)) return nullptr;
     auto b = std::make_unique<Bitmap>();
     b->surface = std::make_shared<Surface>();
-    b->surface->Resize(width, height);
+    if (!b->surface->Resize(width, height)) return nullptr;
     return static_cast<HBITMAP>(AddLocked(std::move(b)));
 }
 
@@ -323,8 +331,14 @@ BOOL qplatform::ReadBitmapPixels(HBITMAP bitmap, Pixels* out) {
     std::lock_guard<std::mutex> lock(Lock());
     Bitmap* b = FindLocked<Bitmap>(bitmap, Kind::Bitmap);
     if (!b || !out) return FALSE;
+    try {
+        out->data.assign(b->surface->px.begin(), b->surface->px.end());
+    } catch (const std::bad_alloc&) {
+        out->data.clear();
+        out->width = out->height = 0;
+        return FALSE;
+    }
     out->width = b->surface->width;
     out->height = b->surface->height;
-    out->data = b->surface->px;
     return TRUE;
 }

@@ -1,6 +1,7 @@
 // Window DCs: a top-level window owns a pixel surface the size of its client area;
 // a child draws into its top-level window's surface at its own offset, clipped to
 // itself and its ancestors. BeginPaint and EndPaint get their DCs from here.
+#include <new>
 #include <unordered_map>
 
 #include "gdi/internal.h"
@@ -123,9 +124,15 @@ BOOL qplatform::ReadWindowPixels(HWND hwnd, Pixels* out) {
     GetClientRect(hwnd, &client);
     std::lock_guard<std::mutex> lock(Lock());
     std::shared_ptr<Surface> s = SurfaceLocked(p);
+    try {
+        out->data.assign((size_t)client.right * (size_t)client.bottom, 0);
+    } catch (const std::bad_alloc&) {
+        out->data.clear();
+        out->width = out->height = 0;
+        return FALSE;
+    }
     out->width = client.right;
     out->height = client.bottom;
-    out->data.assign((size_t)client.right * (size_t)client.bottom, 0);
     for (int y = 0; y < client.bottom; ++y) {
         int sy = y + p.origin.y;
         if (sy < 0 || sy >= s->height) continue;

@@ -74,13 +74,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (!w) return FALSE;
         nr = w->rect;
         if (!(flags & SWP_NOMOVE)) {
+            x = WindowCoordinate(x);
+            y = WindowCoordinate(y);
             moved = (x != nr.left || y != nr.top);
             LONG width = nr.right - nr.left, height = nr.bottom - nr.top;
             nr = RECT{x, y, x + width, y + height};
         }
         if (!(flags & SWP_NOSIZE)) {
-            cx = std::max(cx, 0);
-            cy = std::max(cy, 0);
+            cx = WindowExtent(cx);
+            cy = WindowExtent(cy);
             sized = (cx != nr.right - nr.left || cy != nr.bottom - nr.top);
             nr.right = nr.left + cx;
             nr.bottom = nr.top + cy;

@@ -35,6 +35,14 @@ struct Window {
     bool destroying = false;
 };
 
+// A size or position as a window takes it (see QUELIX_MAX_WINDOW_SIZE).
+inline int WindowExtent(int v) { return v < 0 ? 0 : v > QUELIX_MAX_WINDOW_SIZE ? QUELIX_MAX_WINDOW_SIZE : v; }
+inline int WindowCoordinate(int v) {
+    return v < -QUELIX_MAX_WINDOW_POSITION ? -QUELIX_MAX_WINDOW_POSITION
+           : v > QUELIX_MAX_WINDOW_POSITION ? QUELIX_MAX_WINDOW_POSITION
+                                            : v;
+}
+
 // The window table. Windows are read and changed under the table lock; window
 // procedures are always called with the lock released.
 std::recursive_mutex& TableLock();

@@ -300,6 +300,11 @@ typedef void (*WindowCreateHook)(HWND hwnd, void* context);
 void HookNextWindowCreate(WindowCreateHook hook, void* context);
 
 // ---- geometry and visibility ----
+// The largest width and height a window takes, a large desktop's: CreateWindowExA,
+// SetWindowPos and MoveWindow clip larger sizes to it (and positions to a range a
+// window of that size fits in), so that no window asks for more pixels than exist.
+#define QUELIX_MAX_WINDOW_SIZE 16384
+#define QUELIX_MAX_WINDOW_POSITION (1 << 30)
 BOOL ShowWindow(HWND hwnd, int cmd);  // returns whether it was visible before
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);

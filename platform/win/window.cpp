@@ -153,6 +153,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         if ((parent || (style & WS_CHILD)) && !parent_window) return nullptr;
         if (x == CW_USEDEFAULT) x = y = 0;
         if (width == CW_USEDEFAULT) width = height = 0;
+        x = WindowCoordinate(x);
+        y = WindowCoordinate(y);
+        width = WindowExtent(width);
+        height = WindowExtent(height);
         auto w = std::make_unique<Window>();
         hwnd = reinterpret_cast<HWND>(T().next_handle);
         T().next_handle += 4;
@@ -163,7 +167,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         w->parent = parent;
         w->style = style & ~WS_VISIBLE;  // shown below, after WM_CREATE
         w->ex_style = exStyle;
-        w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        w->rect = RECT{x, y, x + width, y + height};
         w->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menuOrId) : 0;
         w->instance = instance;
         w->text = windowName ? windowName : "";
@@ -191,7 +195,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         return nullptr;
     }
     if (!IsWindow(hwnd)) return nullptr;
-    SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(std::max(width, 0), std::max(height, 0)));
+    SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
     SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
     if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;

@@ -295,6 +295,27 @@ TEST(ObjectTest, SelectionReturnsThePreviousObjectAndGuardsSelectedOnes) {
     EXPECT_EQ(CreateCompatibleBitmap(nullptr, 0, 10), nullptr);
 }
 
+// A bitmap is no larger than the largest window; one that is, is refused, not made.
+TEST(ObjectTest, BitmapsLargerThanTheLargestWindowAreRefused) {
+    const int kMax = QUELIX_MAX_WINDOW_SIZE;
+    struct Case {
+        int width, height;
+        bool made;
+    } cases[] = {{kMax + 1, 1, false}, {1, kMax + 1, false}, {70000, 70000, false}, {kMax, 2, true}, {2, kMax, true}};
+    for (const Case& c : cases) {
+        HBITMAP bmp = CreateCompatibleBitmap(nullptr, c.width, c.height);
+        EXPECT_EQ(bmp != nullptr, c.made) << c.width << " x " << c.height;
+        qplatform::Pixels px;
+        if (bmp) {
+            ASSERT_TRUE(qplatform::ReadBitmapPixels(bmp, &px));
+            EXPECT_EQ(px.width, c.width);
+            EXPECT_EQ(px.height, c.height);
+            EXPECT_EQ(px.data.size(), size_t(c.width) * size_t(c.height));
+            DeleteObject(bmp);
+        }
+    }
+}
+
 TEST(FillTest, StockBlackBrushFillsTheRectangleClipped) {
     MemoryCanvas canvas(10, 10);
     canvas.Fill(RGB(200, 100, 50));

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <climits>
+#include <functional>
+
 #include "recording_window.h"
 
 namespace {
@@ -121,6 +125,47 @@ TEST_F(WindowTest, GeometryFollowsTheParentChain) {
     SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(GetWindow(top, GW_CHILD), child);
     EXPECT_FALSE(SetWindowPos(reinterpret_cast<HWND>(0x1234), HWND_TOP, 0, 0, 1, 1, 0));
+}
+
+// No window is larger than a desktop's largest, however it is made or sized; its
+// WM_SIZE says the size it took.
+TEST_F(WindowTest, SizesNoDesktopHoldsAreClippedToTheLargestWindow) {
+    const int kMax = QUELIX_MAX_WINDOW_SIZE;
+    HWND top = Make(0, nullptr, {0, 0, 2000000000, 70000});  // hidden: nothing paints its pixels
+    RECT r{};
+    ASSERT_TRUE(GetClientRect(top, &r));
+    EXPECT_EQ(r.right, kMax);
+    EXPECT_EQ(r.bottom, kMax);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, top, {8, 8, 108, 108});
+    struct Case {
+        const char* how;
+        int width, height;
+        std::function<BOOL(int, int)> size;
+    } cases[] = {
+        {"SetWindowPos", 2000000000, 70000,
+         [&](int w, int h) { return SetWindowPos(child, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"MoveWindow", 70000, 2000000000, [&](int w, int h) { return MoveWindow(child, 8, 8, w, h, TRUE); }},
+        {"SetWindowPos at the limit", kMax, kMax,
+         [&](int w, int h) { return SetWindowPos(child, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER); }},
+    };
+    for (const Case& c : cases) {
+        SetWindowPos(child, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+        log_.clear();
+        EXPECT_TRUE(c.size(c.width, c.height)) << c.how;
+        ASSERT_TRUE(GetClientRect(child, &r));
+        EXPECT_EQ(r.right, kMax) << c.how;
+        EXPECT_EQ(r.bottom, kMax) << c.how;
+        auto size = std::find_if(log_.begin(), log_.end(), [&](auto& x) { return x.hwnd == child && x.msg == WM_SIZE; });
+        ASSERT_NE(size, log_.end()) << c.how;
+        EXPECT_EQ(LOWORD(size->lParam), kMax) << c.how;
+        EXPECT_EQ(HIWORD(size->lParam), kMax) << c.how;
+    }
+    // A position as far out as an int goes still leaves room for the window's right edge.
+    ASSERT_TRUE(SetWindowPos(child, nullptr, INT_MAX, INT_MIN, kMax, kMax, SWP_NOZORDER));
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_GT(r.right, r.left);
+    EXPECT_EQ(r.right - r.left, kMax);
+    EXPECT_LT(r.top, 0);
 }
 
 TEST_F(WindowTest, RightButtonUpBecomesAContextMenuThatClimbsToTheParent) {
