@@ -1,11 +1,15 @@
 #include "urlmon/url_fetcher.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -45,11 +49,22 @@ void GlobalInit() {
 }  // namespace
 
 struct UrlFetcher::Worker {
+    // A file: source is read here, a piece at a time whenever it has data, so that a
+    // pause, a cancel and the stop are taken between pieces; curl reads one whole.
+    // What waits for the loop is bounded: past kQueueLimit bytes nothing more is read
+    // until the loop has taken it.
+    static constexpr size_t kPiece = 64 << 10;
+    static constexpr size_t kQueueLimit = 1 << 20;
+
     struct Transfer {
         UrlFetcher::Worker* worker = nullptr;
         int id = 0;
-        CURL* easy = nullptr;
+        CURL* easy = nullptr;  // null for a file
+        int fd = -1;           // a file's
+        std::string path;      // a file's, for its messages
         bool started = false;
+        bool paused = false;    // by the reader
+        bool waiting = false;   // for room in the queue (curl only; files are simply not read)
         char error[CURL_ERROR_SIZE] = {};
     };
 
@@ -58,6 +73,8 @@ struct UrlFetcher::Worker {
     std::mutex mutex;
     std::deque<Command> commands;
     std::deque<Event> events;
+    size_t queued = 0;             // data bytes in events
+    bool wantsRoom = false;        // the worker holds back until the loop takes some
     std::map<int, std::unique_ptr<Transfer>> transfers;  // worker thread only
     std::thread thread;
 
@@ -88,11 +105,36 @@ struct UrlFetcher::Worker {
     void Post(Event e) {
         {
             std::lock_guard lock(mutex);
+            if (e.kind == Event::Data) queued += e.text.size();
             events.push_back(std::move(e));
         }
         uint64_t one = 1;
         ssize_t n = write(eventFd, &one, sizeof one);
         (void)n;
+    }
+
+    // True when the queue has room; otherwise notes that the loop is to wake the worker
+    // once it took the queue.
+    bool Room() {
+        std::lock_guard lock(mutex);
+        if (queued < kQueueLimit) return true;
+        wantsRoom = true;
+        return false;
+    }
+
+    // The loop's side: takes every event, and wakes the worker when it waits for room.
+    std::deque<Event> Take() {
+        std::deque<Event> batch;
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(events);
+            queued = 0;
+            wake = wantsRoom;
+            wantsRoom = false;
+        }
+        if (wake) curl_multi_wakeup(multi);
+        return batch;
     }
 
     void PostStart(Transfer* t) {
@@ -111,6 +153,10 @@ struct UrlFetcher::Worker {
         auto* t = static_cast<Transfer*>(user);
         size_t n = size * count;
         t->worker->PostStart(t);
+        if (n && !t->worker->Room()) {
+            t->waiting = true;
+            return CURL_WRITEFUNC_PAUSE;  // curl keeps the piece and offers it again
+        }
         if (n) t->worker->Post(Event{Event::Data, t->id, -1, std::string(data, n)});
         return n;
     }
@@ -119,10 +165,14 @@ struct UrlFetcher::Worker {
         auto t = std::make_unique<Transfer>();
         t->worker = this;
         t->id = id;
+        if (IsFileUrl(url)) {
+            if (OpenFile(t.get(), url)) transfers[id] = std::move(t);
+            return;
+        }
         t->easy = curl_easy_init();
         CURL* e = t->easy;
         curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "file,http,https");
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
@@ -144,9 +194,81 @@ struct UrlFetcher::Worker {
         transfers[id] = std::move(t);
     }
 
+    static bool IsFileUrl(const std::string& url) {
+        return url.size() >= 5 && strncasecmp(url.c_str(), "file:", 5) == 0;
+    }
+
+    // Opens a file: source without waiting (a FIFO without a writer would block the
+    // open); false, its failure posted, when it cannot be read.
+    bool OpenFile(Transfer* t, const std::string& url) {
+        auto fail = [&](const std::string& why) {
+            Post(Event{Event::Done, t->id, -1, why, false});
+            return false;
+        };
+        std::string host, path;
+        if (!FilePath(url, &host, &path)) return fail("URL using bad/illegal format or missing URL");
+        if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0)
+            return fail("Couldn't open file " + path + ": the file is on another host");
+        t->path = path;
+        t->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (t->fd < 0) return fail("Couldn't open file " + path);
+        struct stat st {};
+        if (fstat(t->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            close(t->fd);
+            t->fd = -1;
+            return fail("Couldn't open file " + path + ": it is a folder");
+        }
+        t->started = true;
+        Post(Event{Event::Start, t->id, S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1});
+        return true;
+    }
+
+    static bool FilePath(const std::string& url, std::string* host, std::string* path) {
+        CURLU* u = curl_url();
+        bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+        char* text = nullptr;
+        if (ok && curl_url_get(u, CURLUPART_HOST, &text, 0) == CURLUE_OK && text) *host = text;
+        curl_free(text);
+        text = nullptr;
+        ok = ok && curl_url_get(u, CURLUPART_PATH, &text, CURLU_URLDECODE) == CURLUE_OK && text;
+        if (ok) *path = text;
+        curl_free(text);
+        curl_url_cleanup(u);
+        return ok && !path->empty();
+    }
+
+    // One piece of a file that has data (or its end).
+    void ReadPiece(Transfer* t) {
+        std::string piece(kPiece, '\0');
+        ssize_t n = read(t->fd, piece.data(), piece.size());
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        if (n > 0) {
+            piece.resize(size_t(n));
+            Post(Event{Event::Data, t->id, -1, std::move(piece)});
+            return;
+        }
+        Event e{Event::Done, t->id};
+        e.ok = n == 0;
+        if (n < 0) e.text = "Couldn't read file " + t->path + ": " + std::strerror(errno);
+        Post(std::move(e));
+        int id = t->id;
+        Remove(t);
+        transfers.erase(id);
+    }
+
     void Remove(Transfer* t) {
-        curl_multi_remove_handle(multi, t->easy);
-        curl_easy_cleanup(t->easy);
+        if (t->easy) {
+            curl_multi_remove_handle(multi, t->easy);
+            curl_easy_cleanup(t->easy);
+            t->easy = nullptr;
+        }
+        if (t->fd >= 0) close(t->fd);
+        t->fd = -1;
+    }
+
+    void SetPaused(Transfer* t, bool paused) {
+        t->paused = paused;
+        if (t->easy && !t->waiting) curl_easy_pause(t->easy, paused ? CURLPAUSE_RECV : CURLPAUSE_CONT);
     }
 
     // Returns false on Quit.
@@ -172,12 +294,23 @@ struct UrlFetcher::Worker {
                     break;
                 case Command::Pause:
                 case Command::Resume:
-                    if (it != transfers.end())
-                        curl_easy_pause(it->second->easy, c.kind == Command::Pause ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+                    if (it != transfers.end()) SetPaused(it->second.get(), c.kind == Command::Pause);
                     break;
             }
         }
         return true;
+    }
+
+    // Lets the transfers that waited for room go on, once there is room.
+    void ResumeWaiting() {
+        std::vector<Transfer*> waiting;
+        for (auto& [id, t] : transfers)
+            if (t->waiting) waiting.push_back(t.get());
+        if (waiting.empty() || !Room()) return;
+        for (Transfer* t : waiting) {
+            t->waiting = false;
+            if (!t->paused) curl_easy_pause(t->easy, CURLPAUSE_CONT);  // may offer its piece at once
+        }
     }
 
     void Finish() {
@@ -202,12 +335,27 @@ struct UrlFetcher::Worker {
     }
 
     void Run() {
+        std::vector<curl_waitfd> fds;
+        std::vector<int> ids;
         for (;;) {
             if (!TakeCommands()) return;
+            ResumeWaiting();
             int running = 0;
             curl_multi_perform(multi, &running);
             Finish();
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // The files that may be read: not paused, and only while the queue has room.
+            fds.clear();
+            ids.clear();
+            for (auto& [id, t] : transfers)
+                if (t->fd >= 0 && !t->paused) ids.push_back(id);
+            if (!ids.empty() && !Room()) ids.clear();
+            for (int id : ids) fds.push_back(curl_waitfd{transfers[id]->fd, CURL_WAIT_POLLIN, 0});
+            curl_multi_poll(multi, fds.data(), unsigned(fds.size()), 1000, nullptr);
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (!fds[i].revents) continue;
+                auto it = transfers.find(ids[i]);
+                if (it != transfers.end()) ReadPiece(it->second.get());
+            }
         }
     }
 };
@@ -241,11 +389,7 @@ void UrlFetcher::Deliver() {
     uint64_t count = 0;
     ssize_t n = read(worker_->eventFd, &count, sizeof count);
     (void)n;
-    std::deque<Event> batch;
-    {
-        std::lock_guard lock(worker_->mutex);
-        batch.swap(worker_->events);
-    }
+    std::deque<Event> batch = worker_->Take();
     for (auto& e : batch) {
         auto it = handlers_.find(e.id);
         if (it == handlers_.end()) continue;  // cancelled

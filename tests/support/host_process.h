@@ -35,6 +35,8 @@ struct HostRunOptions {
     std::function<bool(pid_t)> whileRunning;
     // How long the program may run at most before it is killed (a failure).
     double boundSeconds = 60;
+    // When set, the most address space the program may map (a machine with less memory).
+    long addressSpaceMb = 0;
 };
 
 inline HostRun RunHost(const HostRunOptions& o) {
@@ -49,6 +51,10 @@ inline HostRun RunHost(const HostRunOptions& o) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (o.addressSpaceMb > 0) {
+            const rlimit limit{rlim_t(o.addressSpaceMb) << 20, rlim_t(o.addressSpaceMb) << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         std::vector<char*> argv;
         for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -1,0 +1,133 @@
+// quelix-browser with the real plug-in on pages that ask for what no host can give: a
+// SRC that never ends, one that never sends, one that is a folder, and windows larger
+// than a desktop. Measured from outside: how the host ends, how long it takes to stop
+// and its peak memory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_process.h"
+
+namespace {
+
+class BrowserBoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = (std::filesystem::temp_directory_path() /
+               (std::string("browser_bounds_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(getpid())))
+                  .string();
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Page(const std::string& html) {
+        std::string path = dir + "/page.html";
+        std::ofstream(path) << html;
+        return path;
+    }
+    HostRun Browser(const std::vector<std::string>& args, HostRunOptions o = {}) {
+        o.args = {BROWSER_PATH, "--headless", "--plugin", NPQUELIX_PATH};
+        o.args.insert(o.args.end(), args.begin(), args.end());
+        o.outFile = dir + "/host_stdout.txt";
+        o.errFile = dir + "/host_stderr.txt";
+        return RunHost(o);
+    }
+
+    std::string dir;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Embed(const std::string& src) {
+    return "<embed type=\"application/x-quelix\" name=cam width=320 height=240 SRC=\"" + src + "\">\n";
+}
+
+// The plug-in takes whatever arrives; what it cannot take yet waits, paused, in a
+// bounded buffer. The host stops at --seconds and on SIGTERM however the source reads.
+TEST_F(BrowserBoundsTest, SourcesThatNeverEndStopOnTimeAndStayBounded) {
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::ofstream(dir + "/big.bin").close();
+    std::filesystem::resize_file(dir + "/big.bin", 2000000000);  // sparse: zeros that take no disk
+    const long kPeakKb = 150 * 1024;
+    for (const std::string src : {"/dev/zero", "fifo", "big.bin"}) {
+        const std::string page = Page(Embed(src)), path = src[0] == '/' ? src : dir + "/" + src;
+        HostRun r = Browser({"--seconds", "3", page});
+        EXPECT_TRUE(r.exited) << src << ": still running " << r.seconds << " s after its start";
+        EXPECT_EQ(r.signal, 0) << src;
+        EXPECT_EQ(r.status, 0) << src << "\n" << r.err;
+        EXPECT_LT(r.seconds, 3 + 10) << src;
+        EXPECT_LT(r.peakKb, kPeakKb) << src;
+
+        // Stopped once it has read its source for a while.
+        HostRunOptions term;
+        term.whileRunning = [&](pid_t pid) {
+            EXPECT_TRUE(WaitForOpen(pid, path)) << src;
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            return true;
+        };
+        r = Browser({page}, term);
+        EXPECT_TRUE(r.exited) << src << ": did not stop on SIGTERM";
+        EXPECT_EQ(r.signal, 0) << src;
+        EXPECT_EQ(r.status, 0) << src << "\n" << r.err;
+        EXPECT_LT(r.secondsAfterStop, 5) << src;
+        EXPECT_LT(r.peakKb, kPeakKb) << src;
+    }
+}
+
+// A SRC that names a folder cannot be read, and the host says so as for a missing file.
+TEST_F(BrowserBoundsTest, ASourceThatIsAFolderIsReportedLikeAMissingFile) {
+    std::filesystem::create_directories(dir + "/folder");
+    struct Case {
+        const char* src;
+        std::string says;
+    } cases[] = {{"folder", "Couldn't open file " + dir + "/folder: it is a folder"},
+                 {"none.bmp", "Couldn't open file " + dir + "/none.bmp"}};
+    for (const Case& c : cases) {
+        HostRun r = Browser({"--seconds", "0.5", Page(Embed(c.src))});
+        EXPECT_EQ(r.status, 0) << c.src << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, "cannot load file://" + dir + "/" + c.src + ": " + c.says)) << r.err;
+    }
+}
+
+// The plug-in sizes its window as asked; the window takes no more than a desktop's
+// largest, and the page says it is cut off.
+TEST_F(BrowserBoundsTest, WindowSizesNoDesktopHoldsAreClippedWithAMessage) {
+    for (const char* onload : {"document.cam.SetFixedWinSize('2000000000', '2000000000')",
+                               "document.cam.Width('70000'); document.cam.Height('70000')"}) {
+        std::string page = Page(std::string("<body onload=\"") + onload + "\">\n" +
+                                "<embed type=\"application/x-quelix\" name=cam width=320 height=240>\n");
+        HostRun r = Browser({"--seconds", "1", page});
+        EXPECT_EQ(r.signal, 0) << onload;
+        EXPECT_EQ(r.status, 0) << onload << "\n" << r.err;
+        EXPECT_TRUE(Has(r.err, "more than a window holds (16384 x 16384): it is cut off there")) << r.err;
+        EXPECT_LT(r.peakKb, 3L * 1024 * 1024) << onload;  // a window of 16384 x 16384 pixels is 1 GiB
+        EXPECT_LT(r.seconds, 1 + 20) << onload;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// With less memory than the largest window takes, the page window keeps what it has and
+// the host runs on (it aborted on the allocation).
+TEST_F(BrowserBoundsTest, AWindowThereIsNoMemoryForLeavesTheHostRunning) {
+    std::string page = Page(
+        "<body onload=\"document.cam.Width('70000'); document.cam.Height('70000'); console.log('sized')\">\n"
+        "<embed type=\"application/x-quelix\" name=cam width=320 height=240>\n");
+    HostRunOptions limited;
+    limited.addressSpaceMb = 768;  // the host maps about 350 MiB; the window would take 1 GiB more
+    HostRun r = Browser({"--seconds", "1", page}, limited);
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "sized")) << r.out;
+    EXPECT_TRUE(Has(r.out, "quelix-browser: stopped")) << r.out;
+}
+#endif
+
+}  // namespace
