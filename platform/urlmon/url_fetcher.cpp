@@ -53,7 +53,7 @@ struct UrlFetcher::Worker {
     // pause, a cancel and the stop are taken between pieces; curl reads one whole.
     // What waits for the loop is bounded: past kQueueLimit bytes nothing more is read
     // until the loop has taken it.
-    static constexpr size_t kPiece = 64 << 10;
+    static constexpr size_t kPiece = CURL_MAX_WRITE_SIZE;  // the pieces curl hands on, 16 KiB
     static constexpr size_t kQueueLimit = 1 << 20;
 
     struct Transfer {
