@@ -102,7 +102,7 @@ TEST_F(ContainerBoundsTest, ASizeNoDesktopHoldsIsClippedWithAMessage) {
         "</object><script>Q.SetFixedWinSize(32767, 32767); console.log('sized');</script>");
     // The control paints all of its 1 GiB window; mapping that took 36 s on a loaded machine.
     HostRunOptions slow;
-    slow.killAfter = 240;
+    slow.boundSeconds = 240;
     HostRun r = Container({"--headless", "--seconds", "1", page}, slow);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 0) << r.err;
