@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "recording_window.h"
@@ -179,6 +182,91 @@ TEST_F(MessageLoopTest, QuitEndsGetMessageAfterPostedMessages) {
     EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(m.wParam, 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Unblocks the calling thread's loop with a thread message once `ms` of real time passed
+// without Done(): a wait that should have ended at once cannot hang the test.
+class Watchdog {
+public:
+    explicit Watchdog(int ms) : thread_(GetCurrentThreadId()), worker_([this, ms] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })) {
+            fired_ = true;
+            PostThreadMessageA(thread_, WM_NULL, 0, 0);
+        }
+    }) {}
+    ~Watchdog() { Done(); }
+    void Done() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    DWORD thread_;
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread worker_;
+};
+
+// The thread does not wake its own queue when it posts: the wait must look at the queue first.
+TEST_F(MessageLoopTest, WaitMessageReturnsAtOnceForAMessageTheThreadPostedItself) {
+    HWND h = Make(0);
+    MSG m;
+    ASSERT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) << "no timers, nothing queued";
+    for (HWND to : {h, static_cast<HWND>(nullptr)}) {
+        ASSERT_TRUE(PostMessageA(to, WM_A, 0, 0));
+        Watchdog watchdog(5000);
+        EXPECT_TRUE(WaitMessage());
+        watchdog.Done();
+        EXPECT_FALSE(watchdog.Fired()) << "WaitMessage slept on a message of its own thread";
+        ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_A, WM_A, PM_REMOVE));
+        EXPECT_EQ(m.hwnd, to);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+}
+
+// A handler that posts again at once keeps a message ready all the time; the descriptors'
+// callbacks still run before each message is taken.
+TEST_F(MessageLoopTest, GetMessageRunsDescriptorCallbacksWhileASelfPostingHandlerKeepsTheQueueBusy) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    int taken = 0, takenAtCallback = -1;
+    int id = qplatform::WatchFd(fds[0], POLLIN, [&](short) {
+        char c;
+        while (read(fds[0], &c, 1) == 1) {
+        }
+        if (takenAtCallback < 0) takenAtCallback = taken;
+    });
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PostMessageA(nullptr, WM_A, 0, 0));
+    for (; taken < 50; ++taken) {
+        if (taken == 10) {
+            ASSERT_EQ(write(fds[1], "x", 1), 1);
+        }
+        MSG m;
+        ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+        ASSERT_EQ(m.message, WM_A);
+        PostMessageA(nullptr, WM_A, 0, 0);  // the handler's own post
+    }
+    EXPECT_EQ(takenAtCallback, 10) << "the ready descriptor waited behind the posted messages";
+    qplatform::UnwatchFd(id);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace
