@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "desktop/dialog.h"
+#include "win/loop_seam.h"
 
 namespace qplatform {
 
@@ -43,16 +44,9 @@ void Desktop::RunModalDialog(HWND dialog) {
 bool Desktop::GetSaveFileName(const SaveFileRequest&, std::string*, DWORD*) { return false; }
 
 bool PumpNestedMessages() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage((int)msg.wParam);
-            return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return true;
+    bool quit = false;
+    PumpPendingMessages(&quit);
+    return !quit;
 }
 
 }  // namespace qplatform

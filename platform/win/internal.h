@@ -82,6 +82,40 @@ struct Timer {
     UINT period = 0;
     uint64_t due = 0;
     TIMERPROC proc = nullptr;
+    bool taken = false;  // its WM_TIMER was taken; due again a period after it was handled
+};
+
+// A thread's timers, found by window and id, and kept in the order they fall due (ties
+// in the order they were set): each take and each change costs a logarithm of their
+// number, however many a page queues. A re-arm moves the timer's node, allocating nothing.
+class TimerSet {
+public:
+    Timer* Find(HWND hwnd, UINT_PTR id);
+    // Adds the timer, or replaces the one of its window and id.
+    void Set(const Timer& timer);
+    bool Remove(HWND hwnd, UINT_PTR id);
+    void RemoveWindow(HWND hwnd);
+    void Reschedule(Timer* timer, uint64_t due);
+    uint64_t EarliestDue() const { return by_due_.empty() ? UINT64_MAX : by_due_.begin()->first; }
+    // The earliest timer due by `until` that accepts takes, or null.
+    template <typename Accepts>
+    Timer* FirstDue(uint64_t until, Accepts accepts) {
+        for (auto it = by_due_.begin(); it != by_due_.end() && it->first <= until; ++it) {
+            Timer& t = by_key_.find(it->second)->second.timer;
+            if (accepts(t)) return &t;
+        }
+        return nullptr;
+    }
+
+private:
+    using Key = std::pair<uintptr_t, UINT_PTR>;
+    struct Entry {
+        Timer timer;
+        std::multimap<uint64_t, Key>::iterator slot;
+    };
+    static Key KeyOf(HWND hwnd, UINT_PTR id) { return {reinterpret_cast<uintptr_t>(hwnd), id}; }
+    std::map<Key, Entry> by_key_;
+    std::multimap<uint64_t, Key> by_due_;
 };
 
 // Posted messages in order: a ring that keeps its room, so posting allocates only to grow.
@@ -125,7 +159,9 @@ struct ThreadQueue {
     std::map<int, FdWatch> watches;
     std::vector<pollfd> poll_fds;  // the loop's poll set, reused
     std::vector<int> poll_ids;     // the watch of each entry after the first
-    std::vector<Timer> timers;
+    TimerSet timers;
+    // A pump takes only the timers due when it began, however long their callbacks take.
+    uint64_t timer_horizon = UINT64_MAX;
     DWORD last_message_time = 0;
 
     ThreadQueue();
@@ -151,6 +187,9 @@ uint64_t EarliestTimerDue(ThreadQueue& q);
 bool TakeDueTimer(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg);
 void RemoveTimersOfWindow(HWND hwnd);
 bool IsLiveTimer(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+// After a timer's WM_TIMER was handled: due again a period from now, as desktop timers are,
+// so a callback longer than its period still leaves the queue room.
+void RearmHandledTimer(HWND hwnd, UINT_PTR id);
 
 // Paint (paint.cpp): a window of this thread that needs painting, matching the filter.
 HWND FindWindowNeedingPaint(DWORD thread, HWND filter);

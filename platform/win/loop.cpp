@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
+#include "win/clock.h"
 #include "win/internal.h"
 #include "win/loop_seam.h"
 
@@ -116,18 +118,23 @@ void UnwatchFd(int id) {
     Owners().queues.erase(id);
 }
 
-int PumpPendingMessages() {
+int PumpPendingMessages(bool* quit) {
+    ThreadQueue& q = CurrentQueue();
+    const uint64_t horizon = q.timer_horizon;  // a pump inside a pump keeps the outer one's
+    q.timer_horizon = std::min(horizon, NowMs());
     int count = 0;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the real loop
+            if (quit) *quit = true;
             break;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
         ++count;
     }
+    q.timer_horizon = horizon;
     return count;
 }
 

@@ -22,8 +22,9 @@ int WatchFd(int fd, short events, FdCallback callback, DWORD thread = 0);
 void SetWatchEvents(int id, short events);
 void UnwatchFd(int id);
 
-// Runs every ready posted message, fd callback, timer and paint of the current thread
-// without blocking; returns how many messages were dispatched. For tests and hosts.
-int PumpPendingMessages();
+// Runs every ready posted message, fd callback and paint of the current thread, and the
+// timers due when it began, without blocking; returns how many messages were dispatched.
+// A WM_QUIT ends it, posted again for the outer loop, and sets *quit. For tests and hosts.
+int PumpPendingMessages(bool* quit = nullptr);
 
 }  // namespace qplatform

@@ -248,8 +248,9 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
-LRESULT DispatchMessageA(const MSG* msg) {
-    if (!msg) return 0;
+namespace {
+
+LRESULT Deliver(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         // Only a live timer's own procedure is called: a stray WM_TIMER carries no code.
@@ -260,6 +261,15 @@ LRESULT DispatchMessageA(const MSG* msg) {
     WNDPROC proc = WindowProcOf(msg->hwnd);
     if (!proc) return 0;  // the window is gone; its posted messages are dropped
     return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+}  // namespace
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg) return 0;
+    LRESULT result = Deliver(msg);
+    if (msg->message == WM_TIMER) RearmHandledTimer(msg->hwnd, msg->wParam);
+    return result;
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }

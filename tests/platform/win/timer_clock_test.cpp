@@ -1,3 +1,6 @@
+#include <utility>
+#include <vector>
+
 #include "recording_window.h"
 
 namespace {
@@ -80,6 +83,94 @@ TEST_F(TimerTest, TickCountWrapsAndTimersSurviveTheWrap) {
     EXPECT_EQ(static_cast<DWORD>(after - before), 0x200u);
     qplatform::PumpPendingMessages();
     EXPECT_EQ(Count(h, WM_TIMER), 1);
+}
+
+// A callback that works longer than its timer's period: the clock moves on by its work.
+constexpr uint64_t kWorkMs = 15;
+void WorkingTimerProc(HWND, UINT, UINT_PTR, DWORD) { qplatform::AdvanceClock(kWorkMs); }
+LRESULT WorkingWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_TIMER) {
+        qplatform::AdvanceClock(kWorkMs);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+// As desktop timers are: due again a period after the callback ended, not after it was
+// taken, or a callback longer than its period would leave the queue never empty.
+TEST_F(TimerTest, ATimerIsDueAgainAPeriodAfterItsCallbackEnded) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WorkingWindowProc;
+    wc.lpszClassName = "WorkingTimerWindow";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "WorkingTimerWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    created_.push_back(w);
+    struct Case {
+        const char* what;
+        HWND hwnd;
+        TIMERPROC proc;
+    } cases[] = {{"thread timer", nullptr, WorkingTimerProc}, {"window timer", w, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UINT_PTR id = SetTimer(c.hwnd, 5, USER_TIMER_MINIMUM, c.proc);
+        ASSERT_NE(id, 0u);
+        qplatform::AdvanceClock(USER_TIMER_MINIMUM);
+        for (int round = 0; round < 3; ++round) {
+            MSG m;
+            ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+            ASSERT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+            DispatchMessageA(&m);  // the clock moves on by more than the period
+            EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) << "round " << round;
+            qplatform::AdvanceClock(USER_TIMER_MINIMUM - 1);
+            EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) << "round " << round;
+            qplatform::AdvanceClock(1);
+        }
+        KillTimer(c.hwnd, id);
+    }
+}
+
+// Callbacks that outlast their periods cannot keep one pump going: it takes the timers due
+// when it began, each once, and returns.
+int g_working_calls = 0;
+void EndlessWorkProc(HWND, UINT, UINT_PTR, DWORD) {
+    if (++g_working_calls < 100) qplatform::AdvanceClock(2 * USER_TIMER_MINIMUM);  // bounded if the pump is not
+}
+
+TEST_F(TimerTest, APumpTakesOnlyTheTimersDueWhenItBegan) {
+    g_working_calls = 0;
+    UINT_PTR a = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, EndlessWorkProc);
+    UINT_PTR b = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, EndlessWorkProc);
+    qplatform::AdvanceClock(USER_TIMER_MINIMUM);
+    EXPECT_EQ(qplatform::PumpPendingMessages(), 2);
+    EXPECT_EQ(g_working_calls, 2);
+    qplatform::AdvanceClock(USER_TIMER_MINIMUM);
+    EXPECT_EQ(qplatform::PumpPendingMessages(), 2) << "the next pump takes them again";
+    EXPECT_EQ(g_working_calls, 4);
+    KillTimer(nullptr, a);
+    KillTimer(nullptr, b);
+}
+
+// Due timers come earliest first, those due at the same time in the order they were set;
+// setting one again moves it, and a destroyed window's timers go with it.
+TEST_F(TimerTest, DueTimersComeEarliestFirstAndTiesInTheOrderSet) {
+    HWND h = Make(0), gone = Make(0);
+    struct Set {
+        HWND hwnd;
+        UINT_PTR id;
+        UINT ms;
+    } sets[] = {{h, 1, 300}, {h, 2, 100}, {gone, 3, 50}, {h, 4, 200}, {h, 5, 100}, {gone, 6, 100}, {h, 6, 250}};
+    for (const Set& s : sets) ASSERT_EQ(SetTimer(s.hwnd, s.id, s.ms, nullptr), s.id);
+    qplatform::AdvanceClock(50);
+    SetTimer(h, 2, 50, nullptr);  // again: now due at 100 too, after 5
+    DestroyWindow(gone);
+    qplatform::AdvanceClock(250);
+    std::vector<std::pair<HWND, WPARAM>> order;
+    MSG m;
+    while (order.size() < 10 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_TIMER) order.push_back({m.hwnd, m.wParam});
+        DispatchMessageA(&m);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, WPARAM>>{{h, 5}, {h, 2}, {h, 4}, {h, 6}, {h, 1}}));
 }
 
 }  // namespace
