@@ -1,8 +1,6 @@
 // quelix-browser: shows a page with its plug-in elements as a browser does,
 // in a window when a display exists, headless otherwise.
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +13,12 @@
 #include "command_line.h"
 #include "desktop/desktop.h"
 #include "interactive_desktop.h"
+#include "page_loop.h"
 #include "presenter.h"
 #include "scripted_desktop.h"
 #include "snapshot.h"
 #include "stop_request.h"
 #include "win/frame_trace.h"
-#include "win/loop_seam.h"
 
 namespace {
 
@@ -34,18 +32,9 @@ const char kIntro[] =
     "without one it runs headless. It stops on Ctrl-C, on closing the window or after --seconds.\n"
     "Exit status: 0 when the page ran and stopped, 1 when it could not be shown or a snapshot could\n"
     "not be written, 2 for a bad command line, 3 when the plug-in left memory or Java objects behind,\n"
-    "4 when the script engine failed.\n"
+    "4 when the script engine failed, 130 when stopped by Ctrl-C (SIGINT), 143 by SIGTERM.\n"
     "\n"
     "options:\n";
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    host::RequestStop();
-    char c = 1;
-    ssize_t n = write(g_signalPipe[1], &c, 1);
-    (void)n;
-}
 
 struct Options {
     std::string page;
@@ -78,7 +67,7 @@ std::vector<host::CommandOption> OptionTable(Options& o) {
              o.snapshotEvery = long(ms);
              return true;
          }},
-        {"--seconds", "N", "stop after N seconds",
+        {"--seconds", "N", "stop N seconds after the page's window opened",
          [&o](const std::string& v, std::string* error) {
              if (!host::ParseNumber(v, 1e-3, 1e7, &o.seconds)) {
                  *error = "--seconds needs a positive number";
@@ -118,9 +107,8 @@ std::string ProgramDir() {
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
-// The host's own timers.
-enum : UINT_PTR { kPresentTimer = 1, kSnapshotTimer = 2, kStopTimer = 3 };
-host::Presenter* g_presenter = nullptr;
+// The host's own timer.
+enum : UINT_PTR { kSnapshotTimer = 2 };
 std::string g_snapshot;
 HWND g_page = nullptr;
 
@@ -137,17 +125,7 @@ void Snapshot() {
 
 LRESULT HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_TIMER) {
-        switch (wParam) {
-            case kPresentTimer:
-                if (g_presenter && !g_presenter->Update()) PostQuitMessage(0);
-                break;
-            case kSnapshotTimer:
-                Snapshot();
-                break;
-            case kStopTimer:
-                PostQuitMessage(0);
-                break;
-        }
+        if (wParam == kSnapshotTimer) Snapshot();
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -169,6 +147,7 @@ int main(int argc, char** argv) {
     if (line.words.size() > 1) return Usage(table, "only one page at a time");
     o.page = line.words[0];
     if (o.snapshotEvery && o.snapshot.empty()) return Usage(table, "--snapshot-every needs --snapshot");
+    host::CatchStopSignals();
 
     host::ScriptedDesktop desktop;
     if (!o.answers.empty()) {
@@ -189,21 +168,7 @@ int main(int argc, char** argv) {
     std::string moduleDir = std::filesystem::path(bo.pluginPath).parent_path().string();
     bo.classPath = {moduleDir.empty() ? "java" : moduleDir + "/java", lib + "/java"};
 
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("quelix-browser: pipe");
-        return 1;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    int signalWatch = qplatform::WatchFd(g_signalPipe[0], POLLIN, [](short) {
-        char buf[16];
-        while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
-        }
-        PostQuitMessage(0);
-    });
 
     int status = 0;
     {
@@ -213,6 +178,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<host::InteractiveDesktop> interactive;
         browser::Browser* shown = nullptr;
         bo.onPageWindow = [&](HWND page) {
+            // --seconds counts from here, before the plug-in and the page's scripts run: a
+            // script that never ends is cut short at the end too.
+            if (o.seconds > 0) host::StopAfter(o.seconds);
             host::PresenterOptions po;
             po.mode = o.headless ? host::PresentMode::Headless : host::PresentMode::Auto;
             po.title = shown && !shown->Title().empty() ? shown->Title() : "Quelix browser: " + o.page;
@@ -233,7 +201,6 @@ int main(int argc, char** argv) {
         } else {
             g_page = b.PageWindow();
             g_snapshot = o.snapshot;
-            g_presenter = presenter.get();
             std::printf("quelix-browser: %s, %s\n", o.page.c_str(),
                         presenter->HasDisplay() ? "shown in a window" : "headless");
             std::fflush(stdout);
@@ -243,21 +210,14 @@ int main(int argc, char** argv) {
             wc.lpszClassName = "QuelixBrowserHost";
             RegisterClassA(&wc);
             HWND host = CreateWindowExA(0, "QuelixBrowserHost", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-            if (presenter->HasDisplay()) SetTimer(host, kPresentTimer, 30, nullptr);
             if (o.snapshotEvery) SetTimer(host, kSnapshotTimer, UINT(o.snapshotEvery), nullptr);
-            if (o.seconds > 0) SetTimer(host, kStopTimer, UINT(o.seconds * 1000), nullptr);
 
-            MSG msg;
-            while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
+            host::RunUntilStopped(*presenter);
             // Paint what is still pending, so the last picture is the page as it stands.
-            qplatform::PumpPendingMessages();
+            host::FinishPending();
             Snapshot();
             DestroyWindow(host);
             if (g_snapshotFailed) status = 1;
-            g_presenter = nullptr;
             g_page = nullptr;
         }
         qplatform::SetDesktop(&desktop);
@@ -273,7 +233,6 @@ int main(int argc, char** argv) {
             if (!status) status = 3;
         }
     }
-    qplatform::UnwatchFd(signalWatch);
     qplatform::SetDesktop(nullptr);
     if (!o.frameTrace.empty()) {
         std::string error;
@@ -283,5 +242,5 @@ int main(int argc, char** argv) {
         }
     }
     std::fflush(stdout);
-    return status;
+    return status ? status : host::StopStatus();
 }

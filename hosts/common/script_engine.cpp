@@ -117,7 +117,7 @@ duk_ret_t ReadProperty(duk_context* ctx, void* udata) {
 
 extern "C" int quelix_duk_exec_timeout(void* udata) {
     auto* engine = static_cast<host::ScriptEngine*>(udata);
-    return engine && engine->Overrun() ? 1 : 0;
+    return engine && (engine->Overrun() || engine->Stopping()) ? 1 : 0;
 }
 
 namespace host {
@@ -249,7 +249,10 @@ bool ScriptEngine::Call(int nargs, const std::string& where) {
     bool ok = duk_pcall(ctx_, nargs) == DUK_EXEC_SUCCESS;
     Leave();
     if (!ok) {
-        ReportError(where);
+        if (Stopping())
+            duk_pop(ctx_);  // cut short by the host's stop: no fault of the page's
+        else
+            ReportError(where);
         return false;
     }
     duk_pop(ctx_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "duktape.h"
+#include "stop_request.h"
 #include "win/win.h"
 
 namespace host {
@@ -26,6 +27,8 @@ struct ScriptOptions {
     std::function<void(const std::string&)> error;
     // Longest a single script run, timer callback or handler may take.
     uint32_t runawayMs = 10000;
+    // Whether the host is stopping: a script running then is cut short, without an error.
+    bool (*stopping)() = &StopRequested;
 };
 
 // The exit status of a host whose script engine failed beyond recovery.
@@ -109,6 +112,7 @@ private:
     duk_ret_t AddTimer(duk_context* ctx, bool repeat);
     void FireTimer(UINT_PTR id);
     bool Overrun() const;
+    bool Stopping() const { return options_.stopping && options_.stopping(); }
     // False when runs nest too deep (reported, naming `where`).
     bool Enter(const std::string& where);
     void Leave();

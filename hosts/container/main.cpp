@@ -1,9 +1,7 @@
 // quelix-container: what an ActiveX host does for the controls. "register MODULE" and
 // "unregister MODULE" run a module's self-registration; "PAGE.html" shows a page's
 // <object> controls, created through the registry, with the page's scripts.
-#include <signal.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +15,7 @@
 #include "command_line.h"
 #include "hosted_control.h"
 #include "interactive_desktop.h"
+#include "page_loop.h"
 #include "page_objects.h"
 #include "page_reader.h"
 #include "presenter.h"
@@ -25,17 +24,9 @@
 #include "snapshot.h"
 #include "stop_request.h"
 #include "urlmon/url_fetcher.h"
-#include "win/clock.h"
-#include "win/loop_seam.h"
 #include "win/system.h"
 
 namespace {
-
-volatile sig_atomic_t g_stop = 0;
-void OnSignal(int) {
-    g_stop = 1;
-    host::RequestStop();
-}
 
 const char kIntro[] =
     "usage: quelix-container register MODULE\n"
@@ -46,7 +37,7 @@ const char kIntro[] =
     "Exit status: 0 when the page ran and stopped, 1 when it could not be shown (no <object>, no\n"
     "control created), every call of the page to its controls failed or a snapshot could not be\n"
     "written, 2 for a bad command line, 3 when a module did not unload, 4 when the script engine\n"
-    "failed.\n"
+    "failed, 130 when stopped by Ctrl-C (SIGINT), 143 by SIGTERM.\n"
     "\n"
     "options:\n";
 
@@ -131,7 +122,7 @@ std::vector<host::CommandOption> OptionTable(Options& o) {
         };
     };
     return {
-        {"--seconds", "N", "stop after N seconds (0: once the page has run)",
+        {"--seconds", "N", "stop N seconds after the page's scripts began (0: once the page has run)",
          [&o](const std::string& v, std::string* error) {
              if (!host::ParseNumber(v, 0, 1e7, &o.seconds)) {
                  *error = "--seconds wants a number of seconds, not " + v;
@@ -272,6 +263,9 @@ int ShowPage(const Options& opt) {
                     objectElements.size());
             rc = 1;
         }
+        // --seconds counts from here, the start of the page's scripts: a script that never
+        // ends is cut short at the end too.
+        if (opt.seconds > 0) host::StopAfter(opt.seconds);
         // The BODY's onload becomes window.onload where the BODY starts, among the scripts.
         auto reachBody = [&](size_t scriptsBefore) {
             if (scriptsBefore == page.onloadScriptsBefore && !page.onload.empty())
@@ -296,21 +290,9 @@ int ShowPage(const Options& opt) {
         if (!rc && index == page.scripts.size()) reachBody(index);
         if (!rc && !host::StopRequested()) engine.RunLoadHandlers();
 
-        uint64_t end = opt.seconds >= 0 ? qplatform::NowMs() + (uint64_t)(opt.seconds * 1000) : 0;
-        // With nothing to do the loop waits for the next message, timer or socket event
-        // rather than polling, so the host idles with its controls. Two timers bound the
-        // wait: the end of --seconds, and a tick for the window's input (30 ms) or, headless,
-        // for a stop signal that came just before the wait (250 ms).
-        const UINT_PTR endTimer =
-            opt.seconds > 0 ? SetTimer(nullptr, 0, UINT(std::max(1.0, opt.seconds * 1000)), nullptr) : 0;
-        const UINT_PTR tickTimer = SetTimer(nullptr, 0, presenter->HasDisplay() ? 30 : 250, nullptr);
-        while (!rc && !g_stop && (opt.seconds < 0 || qplatform::NowMs() < end)) {
-            int n = qplatform::PumpPendingMessages();
-            if (!presenter->Update()) break;
-            if (n == 0) WaitMessage();
-        }
-        if (endTimer) KillTimer(nullptr, endTimer);
-        if (tickTimer) KillTimer(nullptr, tickTimer);
+        // --seconds 0 stops once the page has run; otherwise the loop waits for the next
+        // message, timer or socket event, so the host idles with its controls.
+        if (!rc && opt.seconds != 0) host::RunUntilStopped(*presenter);
         if (!rc && !opt.snapshot.empty() && !host::WriteWindowPng(top, opt.snapshot, &error)) {
             fprintf(stderr, "quelix-container: %s\n", error.c_str());
             rc = 1;
@@ -370,9 +352,7 @@ int main(int argc, char** argv) {
     if (line.words.empty()) return Usage(table, "no page given");
     if (line.words.size() > 1) return Usage(table, "only one page at a time");
     opt.page = line.words[0];
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    return ShowPage(opt);
+    host::CatchStopSignals();
+    const int rc = ShowPage(opt);
+    return rc ? rc : host::StopStatus();
 }

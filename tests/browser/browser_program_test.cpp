@@ -103,6 +103,7 @@ TEST_F(BrowserProgramTest, TheCommandLineComesFromTheOptionTable) {
                  {"--bogus page.html", "unknown option --bogus"},
                  {"--seconds", "--seconds needs N"},
                  {"--seconds -1 page.html", "--seconds needs a positive number"},
+                 {"-x page.html", "unknown option -x"},
                  {"--snapshot-every 100 page.html", "--snapshot-every needs --snapshot"},
                  {"a.html b.html", "only one page at a time"}};
     for (const Case& c : cases) {
@@ -129,6 +130,17 @@ TEST_F(BrowserProgramTest, PagesThatCannotBeShownAndUnwritableSnapshotsExitNonZe
     r = Browser("--seconds 0.1 --snapshot " + (dir / "no/such/folder/shot.png").string() + " " + Page(kEmbed));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Has(r.err, "shot.png")) << r.err;
+
+    r = Browser("--seconds 0.1 --frame-trace " + (dir / "no/such/folder/trace.txt").string() + " " + Page(kEmbed));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "trace.txt")) << r.err;
+
+    // Plug-in elements there are, but the plug-in takes none of them.
+    r = Browser("--seconds 0.1 " + Page("<embed type=application/x-quelix name=a refuse=1>\n"
+                                        "<embed type=application/x-quelix name=b refuse=1>\n"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "the plug-in refused the element on line 1")) << r.err;
+    EXPECT_TRUE(Has(r.err, "the plug-in took none of the 2 plug-in elements")) << r.err;
 
     r = Browser("--seconds 0.1 --snapshot " + (dir / "shot.png").string() + " " + Page(kEmbed));
     EXPECT_EQ(r.status, 0) << r.err;
@@ -212,7 +224,7 @@ TEST_F(BrowserProgramTest, EndlessAndDeepPagesAndScriptsAreRefusedWithinTimeAndM
          "page.html:1: the page is not read: an element with more than 1000 attributes"},
     };
     for (const Case& c : cases) {
-        HostRun r = Run({"--seconds", "0.2", c.html.empty() ? "/dev/zero" : Page(c.html)});
+        HostRun r = Run({"--seconds", "2", c.html.empty() ? "/dev/zero" : Page(c.html)});
         EXPECT_TRUE(r.exited) << c.name << ": signal " << r.signal;
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
         EXPECT_TRUE(Has(r.err, c.message)) << c.name << "\n" << r.err;

@@ -219,6 +219,8 @@ TEST_F(ContainerTest, TheCommandLineComesFromTheOptionTable) {
                  {"--bogus page.html", "unknown option --bogus"},
                  {"--seconds", "--seconds needs N"},
                  {"--seconds soon page.html", "--seconds wants a number of seconds, not soon"},
+                 {"--seconds -0.5 page.html", "--seconds wants a number of seconds, not -0.5"},
+                 {"-x page.html", "unknown option -x"},
                  {"register", "register needs the MODULE to register"},
                  {"unregister", "unregister needs the MODULE to unregister"},
                  {"a.html b.html", "only one page at a time"}};
@@ -253,6 +255,11 @@ TEST_F(ContainerTest, PagesWithoutAControlToShowAndUnwritableSnapshotsExitNonZer
                   reg_.dir());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(Has(r.err, "shot.png")) << r.err;
+    EXPECT_TRUE(Has(r.out, "ran")) << r.out;
+
+    // --seconds 0: the page runs, and the host stops at once.
+    r = Container("--seconds 0 --headless " + Page(control), reg_.dir());
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "ran")) << r.out;
 }
 
@@ -400,7 +407,7 @@ TEST_F(ContainerTest, EndlessAndDeepPagesAndScriptsAreRefusedWithinTimeAndMemory
          "page.html:1: the page is not read: an element with more than 1000 attributes"},
     };
     for (const Case& c : cases) {
-        HostRun r = Run({"--seconds", "0.2", c.body.empty() ? "/dev/zero" : Page(c.body)});
+        HostRun r = Run({"--seconds", "2", c.body.empty() ? "/dev/zero" : Page(c.body)});
         EXPECT_TRUE(r.exited) << c.name << ": signal " << r.signal;
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
         EXPECT_TRUE(Has(r.err, c.message)) << c.name << "\n" << r.err;

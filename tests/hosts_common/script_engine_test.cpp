@@ -177,4 +177,23 @@ TEST_F(ScriptEngineTest, AFailingLoadHandlerIsReportedAndTheRestRun) {
     EXPECT_EQ(console, std::vector<std::string>{"load ran"});
 }
 
+// The host's stop (a signal, its window closed, the end of --seconds) ends a script that
+// would never end itself, at once and as no error of the page's.
+bool g_stopping = false;
+bool Stopping() { return g_stopping; }
+
+TEST_F(ScriptEngineTest, TheHostsStopCutsARunningScriptShortWithoutAnError) {
+    options.runawayMs = 5000;  // the stop ends it long before the guard
+    options.stopping = Stopping;
+    g_stopping = false;
+    options.console = [](const std::string&) { g_stopping = true; };  // the stop comes while it runs
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Engine().Run("console.log('stop now');\nfor (;;) { try { while (true) {} } catch (e) {} }", "page.html"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(options.runawayMs / 2))
+        << "the guard ended it, not the stop";
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    g_stopping = false;
+    EXPECT_TRUE(Engine().Run("var after = 1;", "page.html"));
+}
+
 }  // namespace

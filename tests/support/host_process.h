@@ -23,7 +23,7 @@ struct HostRun {
     int status = -1;      // its exit status when it exited
     int signal = 0;       // the signal that ended it
     double seconds = 0;   // from start to end
-    double secondsAfterStop = -1;  // from the SIGTERM the run sent to the end
+    double secondsAfterStop = -1;  // from the stop signal the run sent to the end
     long peakKb = 0;      // its largest resident size
     std::string out, err;
 };
@@ -31,8 +31,9 @@ struct HostRun {
 struct HostRunOptions {
     std::vector<std::string> args;  // the program first
     std::string outFile, errFile;   // where its output goes, read back into the result
-    // Runs once the program started; true when the run is to send SIGTERM then.
+    // Runs once the program started; true when the run is to send stopSignal then.
     std::function<bool(pid_t)> whileRunning;
+    int stopSignal = SIGTERM;
     // How long the program may run at most before it is killed (a failure).
     double boundSeconds = 60;
     // When set, the most address space the program may map (a machine with less memory).
@@ -43,28 +44,32 @@ inline HostRun RunHost(const HostRunOptions& o) {
     using Clock = std::chrono::steady_clock;
     HostRun r;
     const auto start = Clock::now();
+    // Opened (and emptied) before the program starts, so that whileRunning never reads an
+    // earlier run's output; after the fork only what is safe there runs.
+    const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int outFd = open(o.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errFd = open(o.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(o.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(o.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
+        dup2(inFd, 0);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
         if (o.addressSpaceMb > 0) {
             const rlimit limit{rlim_t(o.addressSpaceMb) << 20, rlim_t(o.addressSpaceMb) << 20};
             setrlimit(RLIMIT_AS, &limit);
         }
-        std::vector<char*> argv;
-        for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    for (int fd : {inFd, outFd, errFd})
+        if (fd >= 0) close(fd);
     auto stopAt = Clock::time_point::max();
     if (o.whileRunning && o.whileRunning(pid)) {
         stopAt = Clock::now();
-        kill(pid, SIGTERM);
+        kill(pid, o.stopSignal);
     }
     int st = 0;
     rusage usage{};
@@ -101,6 +106,35 @@ inline bool WaitForOpen(pid_t pid, const std::string& path) {
                          std::filesystem::read_symlink("/proc/self/exe", ec);
         for (const auto& fd : std::filesystem::directory_iterator(fds, ec))
             if (own && std::filesystem::read_symlink(fd.path(), ec) == path) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Processor seconds process `pid` has used so far (0 once it is gone).
+inline double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    size_t at = text.rfind(')');
+    if (at == std::string::npos) return 0;
+    std::vector<std::string> fields;  // from the state on, after the name
+    std::string field;
+    for (size_t i = at + 2; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += text[i];
+        }
+    }
+    if (fields.size() < 13) return 0;  // utime and stime
+    return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Polls `ready` (a generous while) until it holds: true then.
+inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    for (auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;) {
+        if (ready()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;

@@ -1,7 +1,8 @@
 // A tiny plug-in for the browser host's tests. It says what happens to it on
 // the status line ("new", "window" unless `quiet`, "stream", ...), fills its window with the
 // colour its `color` attribute gives, takes at most `writeready` bytes a round
-// of each stream, fetches the URL its `geturl` attribute names, and has a Java
+// of each stream, fetches the URL its `geturl` attribute names, refuses an element
+// with a `refuse` attribute, and has a Java
 // class TestPlugin whose natives say their arguments and resize its window (as
 // a plug-in does that sizes its window to its picture).
 #include <cstdio>
@@ -45,6 +46,7 @@ const char* Attr(int16 argc, char* argn[], char* argv[], const char* name) {
 }
 
 NPError New(NPMIMEType type, NPP npp, uint16 mode, int16 argc, char* argn[], char* argv[], NPSavedData*) {
+    if (Attr(argc, argn, argv, "refuse")) return NPERR_GENERIC_ERROR;  // as a plug-in refuses a bad element
     auto* in = new Instance;
     npp->pdata = in;
     std::string text = std::string("new ") + type + " mode " + std::to_string(mode);
