@@ -1,5 +1,6 @@
 #include "browser.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +102,7 @@ struct Browser::Stream {
     bool paused = false;
     std::string pending;    // received, not yet taken by the plug-in
     size_t taken = 0;       // of pending
-    int32 offset = 0;       // bytes written to the plug-in so far
+    uint64_t offset = 0;    // bytes written to the plug-in so far
 };
 
 Browser::Browser(BrowserOptions options) : options_(std::move(options)), bridge_(options_.classPath) {
@@ -532,7 +533,9 @@ void Browser::Pump(Stream* s) {
         if (ready <= 0) break;
         size_t avail = s->pending.size() - s->taken;
         int32 len = int32(std::min<size_t>(avail, size_t(ready)));
-        int32 written = module_.Funcs().write(s->npp, &s->np, s->offset, len, s->pending.data() + s->taken);
+        // The interface's offset is 32 bits: an endless source stays at its largest past 2 GiB.
+        const int32 at = int32(std::min<uint64_t>(s->offset, INT32_MAX));
+        int32 written = module_.Funcs().write(s->npp, &s->np, at, len, s->pending.data() + s->taken);
         if (!StreamOf(&s->np)) return;
         if (written < 0) {
             FinishStream(s, NPRES_USER_BREAK);
@@ -541,7 +544,7 @@ void Browser::Pump(Stream* s) {
         if (written == 0) break;
         written = std::min(written, len);
         s->taken += size_t(written);
-        s->offset += written;
+        s->offset += uint64_t(written);
     }
     if (s->taken == s->pending.size()) {
         s->pending.clear();

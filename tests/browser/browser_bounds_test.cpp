@@ -20,6 +20,7 @@ namespace {
 class BrowserBoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KeepHostsSanitizerQuarantineSmall();
         dir = (std::filesystem::temp_directory_path() /
                (std::string("browser_bounds_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                 std::to_string(getpid())))

@@ -22,6 +22,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class ContainerBoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KeepHostsSanitizerQuarantineSmall();
         HostRun r = Container({"register", QUELIX_CONTROL_PATH});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
     }

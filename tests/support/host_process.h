@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +40,17 @@ struct HostRunOptions {
     // When set, the most address space the program may map (a machine with less memory).
     long addressSpaceMb = 0;
 };
+
+// Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB, which a
+// bounded stream's churn fills: hosts started after this keep a small one, so that a peak
+// measured from outside is the host's own memory. Nothing changes in other builds.
+inline void KeepHostsSanitizerQuarantineSmall() {
+    const char* was = std::getenv("ASAN_OPTIONS");
+    std::string options = was && *was ? std::string(was) + ":" : std::string();
+    if (options.find("quarantine_size_mb=") == std::string::npos) {
+        setenv("ASAN_OPTIONS", (options + "quarantine_size_mb=4").c_str(), 1);
+    }
+}
 
 inline HostRun RunHost(const HostRunOptions& o) {
     using Clock = std::chrono::steady_clock;
