@@ -13,6 +13,7 @@
 #include "browser.h"
 #include "browser_fixture.h"
 #include "camserver.h"
+#include "checked_menu_items.h"
 #include "desktop/headless/headless_desktop.h"
 #include "gdi/gdi.h"
 #include "jri/class_file.h"
@@ -416,20 +417,6 @@ TEST_F(NPQuelixEndToEnd, ModuleEntryVersionRules) {
     dlclose(module);
     b->Close();
     EXPECT_EQ(b->Java().GlobalReferences(), 0);
-}
-
-// The checked command ids of a menu as the desktop described it ("Black 32773 [x]").
-std::vector<UINT> CheckedIn(const std::string& detail) {
-    std::vector<UINT> out;
-    std::istringstream lines(detail);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t mark = line.find(" [x]");
-        if (mark == std::string::npos) continue;
-        const size_t space = line.rfind(' ', mark - 1);
-        out.push_back(UINT(std::stoul(line.substr(space + 1, mark - space - 1))));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // The overlay's black letters on their white box at the picture's top left: pure white

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "../view/parameter_cases.h"
+#include "checked_menu_items.h"
 #include "control_fixture.h"
 #include "desktop/desktop.h"
 #include "desktop/menu.h"
@@ -22,20 +23,6 @@ const ParameterMenuIds kCtlIds = {kQboxEnable, kQboxDisable, kAmbient1, kFocus0,
                                   kShow,       kWhite,       kBlack,    true};
 
 qplatform::HeadlessDesktop& Headless() { return qplatform::GetHeadlessDesktop(); }
-
-// The checked ids of a menu as the desktop described it ("Black 32776 [x]").
-std::vector<UINT> CheckedIn(const std::string& detail) {
-    std::vector<UINT> out;
-    std::istringstream lines(detail);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t mark = line.find(" [x]");
-        if (mark == std::string::npos) continue;
-        const size_t space = line.rfind(' ', mark - 1);
-        out.push_back(UINT(std::stoul(line.substr(space + 1, mark - space - 1))));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 class ControlMenuTest : public ControlTest {
 protected:
