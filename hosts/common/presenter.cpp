@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -37,6 +38,15 @@ public:
 
     bool Open() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // Without a reachable display SDL falls back to drivers that show nothing; unless
+        // the user asked for one of them, that is no window.
+        const char* chosen = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (chosen && (!asked || !*asked) &&
+            (!std::strcmp(chosen, "offscreen") || !std::strcmp(chosen, "dummy") || !std::strcmp(chosen, "evdev"))) {
+            SDL_SetError("none of its drivers reaches it, only \"%s\"", chosen);
+            return false;
+        }
         RECT r{};
         GetClientRect(top_, &r);
         width_ = r.right > 0 ? r.right : 1;
@@ -44,6 +54,9 @@ public:
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
                                    height_, 0);
         if (!window_) return false;
+        // A picture a few hundred pixels wide is copied each paint: the software renderer does
+        // that without loading a GL driver (SDL_RENDER_DRIVER still chooses another).
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return false;
@@ -365,6 +378,16 @@ private:
     std::vector<std::unique_ptr<Popup>> popups_;
 };
 
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus connection libdbus keeps for SDL's video subsystem (SDL 2.26 cannot shut
+// it down) is the library's, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
+namespace {
+
 bool DisplayExists() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -378,6 +401,8 @@ std::unique_ptr<Presenter> Presenter::Create(HWND top, const PresenterOptions& o
         return std::make_unique<HeadlessPresenter>();
     auto sdl = std::make_unique<SdlPresenter>(top, options);
     if (sdl->Open()) return sdl;
+    // Said once, so a user with a display knows why no window came.
+    std::fprintf(stderr, "no window could be opened on the display (%s): the page runs headless\n", SDL_GetError());
     return std::make_unique<HeadlessPresenter>();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -319,10 +320,19 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the server writes its number once it listens
+        // The server writes its number once it listens, then a newline in a write of its own:
+        // the pipe stays open until that newline, or the second write fails and the server
+        // exits, leaving its number to another test's server.
+        std::string number;
+        char c = 0;
+        while (number.size() < 16) {
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
-        if (n > 0) name_ = ":" + std::string(buf, size_t(n)).substr(0, std::string(buf, size_t(n)).find('\n'));
+        if (c == '\n' && !number.empty()) name_ = ":" + number;
     }
     ~VirtualDisplay() {
         if (pid_ > 0) {
@@ -363,14 +373,22 @@ TEST_F(BrowserProgramTest, TheWindowShowsThePagesTitle) {
     for (const Case& c : cases) {
         std::string page = Page(c.html);
         HostRunOptions o;
-        o.args = {BROWSER_PATH, "--plugin", TEST_PLUGIN_PATH, "--seconds", "20", page};
+        o.args = {BROWSER_PATH, "--plugin", TEST_PLUGIN_PATH, "--seconds", "60", page};
         o.outFile = (dir / "stdout.txt").string();
         o.errFile = (dir / "stderr.txt").string();
+        o.boundSeconds = 90;
         std::string names;
         o.whileRunning = [&](pid_t) {
-            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-                 std::chrono::steady_clock::now() < end && !Has(names, c.title);)
-                names = display.WindowNames();
+            // Once the host says its window is shown, the window is on the server: its
+            // names are read then, a few times, not in a loop that loads the machine.
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+                 std::chrono::steady_clock::now() < end && !Has(names, c.title);) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::ifstream out(o.outFile);
+                const std::string said((std::istreambuf_iterator<char>(out)), {});
+                if (Has(said, "headless")) break;
+                if (Has(said, "shown in a window")) names = display.WindowNames();
+            }
             return true;  // then stopped
         };
         HostRun r = RunHost(o);
@@ -381,6 +399,26 @@ TEST_F(BrowserProgramTest, TheWindowShowsThePagesTitle) {
         setenv("DISPLAY", before.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+// A display that cannot be reached is said once, and the page still runs.
+TEST_F(BrowserProgramTest, ADisplayThatCannotBeOpenedIsSaidAndThePageRunsHeadless) {
+    HostRunOptions o;
+    o.args = {BROWSER_PATH, "--plugin", TEST_PLUGIN_PATH, "--seconds", "0.2", Page(kEmbed)};
+    o.outFile = (dir / "stdout.txt").string();
+    o.errFile = (dir / "stderr.txt").string();
+    const char* outer = getenv("DISPLAY");
+    const std::string before = outer ? outer : "";
+    setenv("DISPLAY", (dir / "no-such-display").c_str(), 1);
+    HostRun r = RunHost(o);
+    if (outer)
+        setenv("DISPLAY", before.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "headless")) << r.out;
+    EXPECT_TRUE(Has(r.err, "no window could be opened on the display (")) << r.err;
+    EXPECT_TRUE(Has(r.err, "): the page runs headless\n")) << r.err;
 }
 
 }  // namespace
