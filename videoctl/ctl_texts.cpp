@@ -21,7 +21,7 @@ const char* CtlText(CtlTextRow row, int language) {
     // Converted once, on first use; the frame road then only reads them.
     static const std::string* converted = [] {
         static std::string texts[CT_ROW_COUNT];
-        for (int i = 0; i < CT_ROW_COUNT; ++i) texts[i] = qplatform::ResourceTextToAnsi(kTexts[i][1]);
+        for (int i = 0; i < CT_ROW_COUNT; ++i) texts[i] = qplatform::AnsiFromUtf8(kTexts[i][1]);
         return texts;
     }();
     return converted[row].c_str();

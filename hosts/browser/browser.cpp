@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "desktop/resources.h"
 #include "gdi/gdi.h"
 #include "stop_request.h"
 #include "win/system.h"
@@ -384,9 +385,11 @@ LRESULT Browser::PluginWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 void Browser::CreateInstance(Embed& e) {
     e.npp.ndata = &e;
+    // The page is read into UTF-8; a plug-in takes its texts in the system's code page, as
+    // the bytes of a page in that code page reach it.
     for (const auto& [name, value] : e.element.attributes) {
         e.argn.push_back(name);
-        e.argv.push_back(value);
+        e.argv.push_back(qplatform::AnsiFromUtf8(value.c_str()));
     }
     std::vector<char*> argn, argv;
     for (size_t i = 0; i < e.argn.size(); ++i) {

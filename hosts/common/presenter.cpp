@@ -354,7 +354,7 @@ private:
     void Text(const char* text) {
         if (overlay_ && overlay_->Showing()) {
             // Typed into a box or dialog: its texts are in the ANSI code page.
-            for (char c : qplatform::ResourceTextToAnsi(text))
+            for (char c : qplatform::AnsiFromUtf8(text))
                 if (!ToOverlay(WM_CHAR, static_cast<unsigned char>(c), 0, 0)) PostMessageA(Focus(), WM_CHAR, static_cast<unsigned char>(c), 0);
             return;
         }

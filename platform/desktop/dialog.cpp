@@ -337,7 +337,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
     RegisterClassesOnce();
     HFONT font = TemplateFont(*d);
     const Units u = BaseUnits(font);
-    std::string caption = qplatform::ResourceTextToAnsi(d->caption);
+    std::string caption = qplatform::AnsiFromUtf8(d->caption);
     // Shown only after the controls exist and the dialog is initialised.
     DWORD style = (DWORD)d->style & ~WS_VISIBLE;
     HWND dlg = CreateWindowExA(d->exStyle, kDialogClass, caption.c_str(), style, u.X(d->x), u.Y(d->y), u.X(d->cx),
@@ -354,7 +354,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
     }
     for (size_t i = 0; i < d->count; ++i) {
         const qplatform::DialogItemResource& it = d->items[i];
-        std::string text = qplatform::ResourceTextToAnsi(it.text);
+        std::string text = qplatform::AnsiFromUtf8(it.text);
         HWND c = CreateWindowExA(it.exStyle, it.className, text.c_str(), (DWORD)it.style | WS_CHILD, u.X(it.x),
                                  u.Y(it.y), u.X(it.cx), u.Y(it.cy), dlg, reinterpret_cast<HMENU>((INT_PTR)it.id),
                                  instance, nullptr);

@@ -172,7 +172,7 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
     std::vector<HMENU> stack{top};
     for (size_t i = 0; i < res->count && !stack.empty(); ++i) {
         const qplatform::MenuItemResource& r = res->items[i];
-        std::string text = qplatform::ResourceTextToAnsi(r.text);
+        std::string text = qplatform::AnsiFromUtf8(r.text);
         HMENU level = stack.back();
         if (r.flags & MF_POPUP) {
             HMENU sub = CreatePopupMenu();

@@ -104,7 +104,7 @@ void UnregisterResources(int id) {
     v.erase(std::remove_if(v.begin(), v.end(), [id](const Registration& e) { return e.id == id; }), v.end());
 }
 
-std::string ResourceTextToAnsi(const char* utf8) {
+std::string AnsiFromUtf8(const char* utf8) {
     if (!utf8 || !*utf8) return std::string();
     int wide_len = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
     if (wide_len <= 0) return std::string();
@@ -131,7 +131,7 @@ const std::string* FindStringResource(HINSTANCE instance, UINT id) {
     auto cached = e->ansi.find(id);
     if (cached != e->ansi.end()) return &cached->second;
     for (size_t i = 0; i < e->set->stringCount; ++i) {
-        if (e->set->strings[i].id == id) return &(e->ansi[id] = ResourceTextToAnsi(e->set->strings[i].text));
+        if (e->set->strings[i].id == id) return &(e->ansi[id] = AnsiFromUtf8(e->set->strings[i].text));
     }
     return nullptr;
 }

@@ -117,9 +117,9 @@ const IconResource* FindIconResource(HINSTANCE instance, UINT id);
 const IconResource* IconOf(HICON icon);
 const VersionResource* FindVersionResource(HINSTANCE instance);
 
-// UTF-8 resource text in the ANSI code page (CP932 or CP1252); unconvertible
+// UTF-8 text (a resource's, a page's) in the ANSI code page (CP932 or CP1252); unconvertible
 // characters become '?'.
-std::string ResourceTextToAnsi(const char* utf8);
+std::string AnsiFromUtf8(const char* utf8);
 
 // Registers a module's resources for its lifetime; one static object per module.
 class ResourceRegistration {

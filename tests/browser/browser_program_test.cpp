@@ -282,6 +282,37 @@ TEST_F(BrowserProgramTest, PagesInUtf16OrShiftJisAreReadAsABrowserReadsThem) {
     }
 }
 
+// The plug-in takes its element's texts in the system's code page, whatever the page's:
+// a Shift_JIS page's bytes as they stand on a Japanese system, '?' where a text has no place.
+TEST_F(BrowserProgramTest, ThePluginTakesItsElementsTextsInTheSystemsCodePage) {
+    const std::string camera = "\xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9", cameraSjis = "\x83\x4A\x83\x81\x83\x89";
+    auto page = [](const std::string& charset, const std::string& title) {
+        return "<meta charset=\"" + charset + "\"><embed type=application/x-quelix name=one title=\"" + title +
+               "\" width=20 height=20>\n";
+    };
+    struct Case {
+        const char* locale;
+        std::string bytes, given;
+    } cases[] = {{"ja_JP.UTF-8", page("shift_jis", cameraSjis), cameraSjis},
+                 {"ja_JP.UTF-8", page("utf-8", camera), cameraSjis},
+                 {"en_US.UTF-8", page("utf-8", "caf\xC3\xA9 " + camera), "caf\xE9 ???"},
+                 {"C.UTF-8", page("windows-1252", "caf\xE9"), "caf\xE9"}};
+    const char* outer = getenv("LC_ALL");
+    const std::string before = outer ? outer : "";
+    for (const Case& c : cases) {
+        std::string path = (dir / "page.html").string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        setenv("LC_ALL", c.locale, 1);
+        HostRun r = Run({"--seconds", "0.2", path});
+        EXPECT_EQ(r.status, 0) << c.locale << "\n" << r.err;
+        EXPECT_TRUE(Has(r.out, " title=" + c.given + " ")) << c.locale << "\n" << r.out;
+    }
+    if (outer)
+        setenv("LC_ALL", before.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
 // A page that starts its plug-in the usual ways: window.onload, load and
 // DOMContentLoaded listeners run in a browser's order, once the plug-in has its window.
 TEST_F(BrowserProgramTest, WindowOnloadAndLoadListenersRunInABrowsersOrderOnceThePluginHasItsWindow) {

@@ -285,7 +285,7 @@ TEST_F(DrawnDialogTest, APinDialogsLabelIsPaintedWholeInsideItsControl) {
         const qplatform::DialogResource* d = qplatform::FindDialogResource(GetModuleHandleA(nullptr), c.id);
         ASSERT_NE(d, nullptr);
         ScopedLocale locale(HasJapanese(c.label) ? "ja_JP.UTF-8" : "C.UTF-8");
-        const std::string label = qplatform::ResourceTextToAnsi(c.label);
+        const std::string label = qplatform::AnsiFromUtf8(c.label);
         RECT r{};
         const qplatform::Pixels frame = Show(c.id, label, &r);
         ASSERT_TRUE(shown_);
