@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite; runs every test
-# program whole and shuffled; builds and runs the suite once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the fuzz harnesses. Every stage runs even when an earlier one
+# program whole and shuffled, twice; builds the suite once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every program of it whole and shuffled; then the fuzz harnesses. Every stage runs even when an earlier one
 # failed (a stage that needs a failed build is counted failed); at the end one line per stage, and
 # the exit status is non-zero when any stage failed.
-#   QUELIX_SHUFFLE_SEED=N replays the shuffled stage with the seed a failed run printed.
+#   QUELIX_SHUFFLE_SEED=N replays the shuffled stages with the seed a failed run printed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -73,20 +73,20 @@ suite() {
     sed -u -E -e '/^ +Start +[0-9]+: /d' -e 's/^( *[0-9]+\/[0-9]+) Test +#[0-9]+: ([^ ]+) \.* *(\*\*\*)?(.*[^ ]) +([0-9.]+ sec)$/\1 \4 \5  \2/'
 }
 
-# Every test program in one process of its own, its cases shuffled, twice over.
-shuffled() {
-  local dir=$1 seed=${QUELIX_SHUFFLE_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}
-  local list="$dir/test_programs.txt" logs="$dir/shuffled"
+# Every test program in one process of its own, its cases shuffled, REPEAT times over.
+programs() {
+  local dir=$1 repeat=$2 seed=${QUELIX_SHUFFLE_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}
+  local list="$dir/test_programs.txt" logs="$dir/programs"
   [ -f "$list" ] || { echo "no $list"; return 1; }
   rm -rf "$logs" && mkdir -p "$logs"
   echo "seed $seed (replay: QUELIX_SHUFFLE_SEED=$seed bash scripts/test.sh, or one program with" \
-    "--gtest_shuffle --gtest_random_seed=$seed --gtest_repeat=2)"
-  export seed logs
+    "--gtest_shuffle --gtest_random_seed=$seed --gtest_repeat=$repeat)"
+  export seed logs repeat
   # shellcheck disable=SC2016
   xargs -P "$jobs" -I{} bash -c '
     program=$1; name=$(basename "$program"); start=$SECONDS
     (cd "$(dirname "$program")" && SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8 timeout 900 \
-      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat=2 --gtest_brief=1) >"$logs/$name.log" 2>&1
+      "$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_repeat="$repeat" --gtest_brief=1) >"$logs/$name.log" 2>&1
     status=$?
     if [ $status -eq 0 ]; then
       printf "%-34s passed in %ds\n" "$name" $((SECONDS - start))
@@ -107,14 +107,16 @@ sanitized() {
 
 if stage "build" build build/ci; then
   stage "tests" suite build/ci
-  stage "test programs whole and shuffled" shuffled build/ci
+  stage "test programs whole and shuffled" programs build/ci 2
 else
   skipped "tests" "the build failed"
   skipped "test programs whole and shuffled" "the build failed"
 fi
 # The benchmarks are built (and kept compiling) above; they are not run checked.
+# Under the sanitizers each program runs whole, once: a process a case would spend most of the
+# stage starting the sanitizers' runtime and checking for leaks at exit, once for every case.
 if stage "build under ASan and UBSan" build build/ci-sanitize -DQUELIX_SANITIZE=ON -DQUELIX_BENCH=OFF; then
-  stage "tests under ASan and UBSan" sanitized suite build/ci-sanitize
+  stage "tests under ASan and UBSan" sanitized programs build/ci-sanitize 1
 else
   skipped "tests under ASan and UBSan" "the build failed"
 fi

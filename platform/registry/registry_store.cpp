@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "registry/registry.h"
 #include "registry/store.h"
@@ -39,6 +40,7 @@ struct Store {
     pid_t pid = 0;
     std::string last_error;
     std::set<std::string> reported;  // files whose failure went to stderr already
+    std::vector<sqlite3*> inherited;  // handles a parent opened: kept, never used or closed
 };
 
 Store& S() {
@@ -64,8 +66,13 @@ LONG Fail(Store& s, LONG code, const std::string& what) {
 }
 
 void CloseDb(Store& s) {
-    if (s.db && s.pid == getpid()) sqlite3_close_v2(s.db);
-    s.db = nullptr;  // a handle inherited through fork is abandoned, never closed
+    // A handle inherited through fork is the parent's: closing it here would undo the parent's
+    // locks, so it is set aside (still held, so that it is not taken for a leak).
+    if (s.db && s.pid == getpid())
+        sqlite3_close_v2(s.db);
+    else if (s.db)
+        s.inherited.push_back(s.db);
+    s.db = nullptr;
     s.empty = false;
 }
 
