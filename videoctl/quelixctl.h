@@ -135,8 +135,10 @@ public:
     UINT_PTR m_nSingleShotTimer = 0;
     QlxFileHeader m_qlxHeader{};
     DecodedHeader m_decodedHeader{};
-    BYTE m_decodeBuf[PICTURE_BUFFER_SIZE];
-    BYTE m_scratchBuf[PICTURE_BUFFER_SIZE];
+    FrameFlags m_pictureFlags;  // of the frame the decoded picture came from
+    BYTE m_pictureBufs[2][PICTURE_BUFFER_SIZE];
+    BYTE* m_pDecodeBuf = m_pictureBufs[0];   // the picture on show
+    BYTE* m_pScratchBuf = m_pictureBufs[1];  // where the next frame is decoded; the frame road trades the two
     BYTE m_recvBuf[MAX_RECV_SIZE] = {};
     BYTE m_incomingBuf[MAX_RECV_SIZE];  // a live response's body until it goes to the decoder
     int m_nFrameLength = 0;

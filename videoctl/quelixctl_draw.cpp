@@ -100,8 +100,8 @@ int CQuelixCtrl::DecodeAndDraw(CDC* pDC, BOOL bUrlImage) {
     } reactions(*this);
     const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage, m_incomingBuf,
                          &m_lastHeader, &m_intake, &m_bOlderServer,
-                         &m_frame, &m_qlxHeader, &m_decodedHeader, &m_decompress,
-                         {m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight},
+                         &m_frame, &m_qlxHeader, &m_decodedHeader, &m_pictureFlags, &m_decompress,
+                         {&m_pDecodeBuf, &m_pScratchBuf, &m_nImageWidth, &m_nImageHeight},
                          &m_overlay, m_szOverlayText, &m_nFontHeight, &m_nFontWidth};
     return DecodeAndDrawFrame(pDC->GetSafeHdc(), bUrlImage, road, &reactions);
 }
@@ -116,11 +116,11 @@ int CQuelixCtrl::Decompress(DecompressParams* pParams) {
 void CQuelixCtrl::CropPalToNtsc(int nResolution, BYTE* pPicture) { ::CropPalToNtsc(nResolution, pPicture); }
 
 int CQuelixCtrl::RotateImage(int nAngle) {
-    return ::RotateImage(PictureTurn{m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight}, nAngle);
+    return ::RotateImage(PictureTurn{m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight}, nAngle);
 }
 
 int CQuelixCtrl::RotateQuarter(int nAngle) {
-    return ::RotateQuarter(PictureTurn{m_decodeBuf, m_scratchBuf, &m_nImageWidth, &m_nImageHeight}, nAngle);
+    return ::RotateQuarter(PictureTurn{m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight}, nAngle);
 }
 
 void CQuelixCtrl::CopyRotate90(BYTE* pTarget, const BYTE* pSource) {
@@ -131,9 +131,9 @@ void CQuelixCtrl::CopyRotate270(BYTE* pTarget, const BYTE* pSource) {
     ::CopyRotate270(pTarget, pSource, m_nImageWidth, m_nImageHeight);
 }
 
-int CQuelixCtrl::FlipRows() { return ::FlipRows(m_decodeBuf); }
+int CQuelixCtrl::FlipRows() { return ::FlipRows(m_pDecodeBuf); }
 
-int CQuelixCtrl::MirrorRows() { return ::MirrorRows(m_decodeBuf); }
+int CQuelixCtrl::MirrorRows() { return ::MirrorRows(m_pDecodeBuf); }
 
 void CQuelixCtrl::ResizeWindow(int nWidth, int nHeight, BOOL bApply) {
     if (bApply && (nWidth != m_nLastCtlWidth || nHeight != m_nLastCtlHeight)) {

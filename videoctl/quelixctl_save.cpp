@@ -26,8 +26,8 @@ BOOL CQuelixCtrl::SaveCompressedImage(LPCSTR lpszPath) {
 // The PAL rows and offset follow the ImgResolution property.
 BOOL CQuelixCtrl::SaveBitmapImage(LPCSTR lpszPath) {
     return SaveBitmapFrame(lpszPath,
-                           {&m_decodedHeader.file, &m_decodedHeader.info, m_decodeBuf + PICTURE_PIXELS_OFFSET,
-                            sizeof m_decodeBuf - PICTURE_PIXELS_OFFSET, m_nFrameLength, m_nImageWidth,
-                            m_nImageHeight, m_frame.pal, m_imgResolution, m_frame.rotation},
+                           {&m_decodedHeader.file, &m_decodedHeader.info, m_pDecodeBuf + PICTURE_PIXELS_OFFSET,
+                            size_t(PICTURE_BUFFER_SIZE - PICTURE_PIXELS_OFFSET), m_nFrameLength, m_nImageWidth,
+                            m_nImageHeight, m_pictureFlags.pal, m_imgResolution, m_pictureFlags.rotation},
                            m_nLanguage);
 }

@@ -72,8 +72,8 @@ int CWinQuelixView::DecodeAndDraw(HDC hdc, BOOL bUrlImage) {
     } reactions(*this);
     const FrameRoad road{m_recvBuf, &m_nFrameLength, &m_bRecvHoldsImage, m_incomingBuf,
                          &m_lastHeader, &m_intake, &m_bOlderServer,
-                         &m_frame, &m_qlxHeader, &m_decodedHeader, &m_decompress,
-                         {m_pDecodeBuf, m_pScratchBuf, &m_nImageWidth, &m_nImageHeight},
+                         &m_frame, &m_qlxHeader, &m_decodedHeader, &m_pictureFlags, &m_decompress,
+                         {&m_pDecodeBuf, &m_pScratchBuf, &m_nImageWidth, &m_nImageHeight},
                          &m_overlay, m_szOverlayText, &m_nFontHeight, &m_nFontWidth};
     return DecodeAndDrawFrame(hdc, bUrlImage, road, &reactions);
 }

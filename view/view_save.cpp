@@ -22,6 +22,6 @@ BOOL CWinQuelixView::SaveBitmapImage(LPCSTR lpszPath) {
                            {&m_decodedHeader.file, &m_decodedHeader.info,
                             m_pDecodeBuf ? m_pDecodeBuf + PICTURE_PIXELS_OFFSET : nullptr,
                             m_pDecodeBuf ? size_t(PICTURE_BUFFER_SIZE - PICTURE_PIXELS_OFFSET) : 0, m_nFrameLength,
-                            m_nImageWidth, m_nImageHeight, m_frame.pal, m_frame.resolution, m_frame.rotation},
+                            m_nImageWidth, m_nImageHeight, m_pictureFlags.pal, m_pictureFlags.resolution, m_pictureFlags.rotation},
                            m_nLanguage);
 }

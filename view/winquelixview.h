@@ -144,8 +144,9 @@ public:
     CQuelixPluginInstance* m_pPluginInstance;
     QlxFileHeader m_qlxHeader{};  // the compressed frame's headers
     DecodedHeader m_decodedHeader{};
-    BYTE* m_pDecodeBuf = nullptr;
-    BYTE* m_pScratchBuf = nullptr;
+    FrameFlags m_pictureFlags;  // of the frame the decoded picture came from
+    BYTE* m_pDecodeBuf = nullptr;   // the picture on show
+    BYTE* m_pScratchBuf = nullptr;  // where the next frame is decoded; the frame road trades the two
     BYTE m_recvBuf[MAX_RECV_SIZE];
     BYTE m_incomingBuf[MAX_RECV_SIZE];  // a live response's body until it goes to the decoder
     int m_nFrameLength = 0;

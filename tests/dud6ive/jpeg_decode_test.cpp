@@ -6,6 +6,7 @@
 #include <string>
 
 #include "allocation_count.h"
+#include "coloured_adv1_frame.h"
 #include "frame_fixture.h"
 
 namespace dud6test {
@@ -137,6 +138,24 @@ TEST_F(JpegDecode, DamagedJpegFailsAndTheNextFrameDecodes) {
         ASSERT_EQ(Decode(Wrap(good, s)), DUD6_OK);
         EXPECT_TRUE(OutputIs(expected));
     }
+}
+
+// What a caller must survive: a JPEG that ends halfway through its scan, behind a good check,
+// has its top rows (the last of the bottom-up picture) written before the decoder fails; the
+// output header is left as it was.
+TEST_F(JpegDecode, AJpegCutInItsScanWritesItsTopRowsBeforeItFails) {
+    out_.biWidth = 7;
+    out_.biHeight = 9;
+    EXPECT_EQ(Decode(ColouredAdv1Frame(2, 0, {0x30, 0x90, 0xE0}, true)), DUD6_ERR_CORRUPT);
+    EXPECT_EQ(out_.biWidth, 7);
+    EXPECT_EQ(out_.biHeight, 9);
+    const int width = 360, height = 243;
+    int written = 0;
+    for (int row = 0; row < height; ++row) written += output_[row * RowBytes(width)] != kFill;
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, height);
+    EXPECT_NE(output_[(height - 1) * RowBytes(width)], kFill) << "the top row";
+    EXPECT_EQ(output_[0], kFill) << "the bottom row";
 }
 
 // The JPEG without its segments of one marker (tables: DQT 0xDB, DHT 0xC4), wherever they are.

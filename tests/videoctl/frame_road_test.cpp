@@ -2,6 +2,9 @@
 // object made directly and its client's ring fed as the socket would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,8 +12,10 @@
 #include <vector>
 
 #include "adv1_encoder.h"
+#include "coloured_adv1_frame.h"
 #include "desktop/headless/headless_desktop.h"
 #include "desktop/resources.h"
+#include "file_check.h"
 #include "memory_canvas.h"
 #include "quelixnet/quelixmsg.h"
 #include "res/quelix_ids.h"
@@ -221,6 +226,54 @@ TEST_F(FrameRoadTest, APictureLargerThanAnyFrameIsRefusedLikeAnUndecodableOne) {
     ASSERT_LE(thin.size(), (size_t)MAX_RECV_SIZE);
     EXPECT_EQ(Live(thin), STATUS_BAD_VITC);
     EXPECT_EQ(Live(Response(0x12, RES_FRAME, 2, FrameOfSize(720, 576))), STATUS_FRAME_DRAWN) << "the largest frame";
+}
+
+// A frame the decoder fails on part-way, or whose picture the road refuses, leaves the
+// picture last drawn and what describes it: the BMP saved next is that picture as an
+// independent reader sees it. The .qlx save still holds the frame as it came.
+TEST_F(FrameRoadTest, AFailedOrRefusedDecodeLeavesThePictureLastDrawnToSave) {
+    const Bgr shown{0x30, 0x90, 0xE0}, other{0xE0, 0x20, 0x20};
+    // A server before 2.0 gives the flags in the header; the block carries them too.
+    auto frame = [](uint8_t flags, uint8_t flags2, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> body = Vitc(flags, flags2);
+        body.insert(body.end(), payload.begin(), payload.end());
+        std::vector<uint8_t> r = Response(0x12, RES_FRAME, flags, body);
+        r[3] = flags2;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> response;
+        int result;
+    };
+    const Case cases[] = {
+        {"a JPEG cut halfway: rows written, then the decoder fails", frame(2, 0, ColouredAdv1Frame(2, 0, other, true)),
+         STATUS_BAD_VITC},
+        {"the same in a PAL frame, whose flags lay a file out otherwise",
+         frame(2 | IMG_PAL, 0, ColouredAdv1Frame(2, 1, other, true)), STATUS_BAD_VITC},
+        {"a frame sealed under another PIN, PAL and turned by a quarter",
+         frame(2 | IMG_PAL, IMG2_ENCRYPTED | 1, ColouredAdv1Frame(2, 1, other, false, "1234")), STATUS_ENCRYPTED},
+        {"a picture wider than any frame, decoded whole and refused", frame(2, 0, SizedAdv1Frame(721, 10)),
+         STATUS_BAD_VITC},
+    };
+    ctl_->m_bPinAsked = 1;
+    ctl_->m_encKeyDlg.m_bAccepted = 1;
+    ctl_->m_encKeyDlg.m_strPin = "9999";
+    const std::string path = testing::TempDir() + "quelix_ctl_failed_decode_" + std::to_string(getpid()) + ".bmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Live(frame(2, 0, ColouredAdv1Frame(2, 0, shown))), STATUS_FRAME_DRAWN);
+        EXPECT_EQ(Live(c.response), c.result);
+        ASSERT_TRUE(ctl_->SaveBitmapImage(path.c_str()));
+        const file_check::Picture saved = file_check::ReadPicture(path);
+        EXPECT_EQ(saved.width, 360);
+        EXPECT_EQ(saved.height, 243);
+        EXPECT_FALSE(saved.rgb.empty()) << "the reader opens the file";
+        EXPECT_EQ(file_check::PixelsOff(saved, shown.red, shown.green, shown.blue, 8), 0);
+        ASSERT_EQ(ctl_->m_nFrameLength, int(c.response.size()) - 8) << "the frame received is what a .qlx holds";
+        EXPECT_EQ(std::memcmp(ctl_->m_recvBuf, c.response.data() + 8, c.response.size() - 8), 0);
+    }
+    std::remove(path.c_str());
 }
 
 // The display size the control asks its container for, whatever imgExpand a page gives.

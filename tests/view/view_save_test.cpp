@@ -2,6 +2,7 @@
 // name rules and messages, and files that an independent reader (ImageMagick) opens.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "view_fixture.h"
 // after the fixture, which brings the headless desktop first
+#include "coloured_adv1_frame.h"
 #include "desktop/desktop.h"
 #include "file_check.h"
 #include "loopback_peer.h"
@@ -201,6 +203,52 @@ TEST_F(ViewSaveTest, ARefusedLiveFrameLeavesTheFrameShownToSave) {
     ASSERT_EQ(view_->m_lastHeader.ImageFlags & IMG_RES_MASK, 6) << "the refused frame was taken";
     EXPECT_EQ(Save("after.qlx").size(), 1u);
     EXPECT_EQ(ReadAll(dir_ + "after.qlx"), shown);
+}
+
+// A frame the decoder fails on part-way leaves the picture last drawn and what describes it:
+// the BMP saved next is that picture as an independent reader sees it. The failure is
+// reported and counted, and the .qlx save holds the failed frame as it came.
+TEST_F(ViewSaveTest, AFrameTheDecoderFailsOnPartWayLeavesThePictureLastDrawnToSave) {
+    CreateView();
+    testing_peer::LoopbackServer peer;
+    ASSERT_TRUE(view_->Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return view_->m_pClient->IsConnected(); }));
+    // A frame response as a server before 2.0 sends it, its body returned; taken once the paint read it.
+    auto send = [&](uint8_t flags, const std::vector<uint8_t>& payload) {
+        VitcInfo vitc{};
+        std::memcpy(vitc.marker, VITC_MARKER, sizeof VITC_MARKER);
+        vitc.ImageFlags = flags;
+        std::vector<uint8_t> body(sizeof vitc);
+        std::memcpy(body.data(), &vitc, sizeof vitc);
+        body.insert(body.end(), payload.begin(), payload.end());
+        const uint32_t n = uint32_t(body.size());
+        std::vector<uint8_t> response = {0x12, RES_FRAME, flags, 0, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), 0};
+        response.insert(response.end(), body.begin(), body.end());
+        const uint32_t taken = view_->m_pClient->m_nRecvMsgs;
+        EXPECT_TRUE(peer.Send(response));
+        EXPECT_TRUE(PumpUntil([&] { return view_->m_pClient->m_nRecvMsgs == taken + 1 && !view_->m_pClient->IsMsgReady(); }));
+        return body;
+    };
+    const Bgr shown{0x30, 0x90, 0xE0};
+    send(2, ColouredAdv1Frame(2, 0, shown));
+    ASSERT_EQ(view_->m_nImageWidth, 360) << "the first frame was drawn";
+    const int errors = view_->m_nDecodeErrors;
+    // PAL: the failed frame's flags would lay the file out otherwise.
+    const std::vector<uint8_t> failed = send(2 | IMG_PAL, ColouredAdv1Frame(2, 1, {0xE0, 0x20, 0x20}, true));
+    EXPECT_TRUE(HasStatus("Image Decompression Error : 3"));
+    EXPECT_EQ(view_->m_nDecodeErrors, errors + 1);
+
+    EXPECT_EQ(Save("after.bmp"), std::vector<std::string>{"Saved current uncompressed bitmap Image as " + dir_ + "after.bmp"});
+    const file_check::Picture saved = file_check::ReadPicture(dir_ + "after.bmp");
+    EXPECT_EQ(saved.width, 360);
+    EXPECT_EQ(saved.height, 243);
+    ASSERT_FALSE(saved.rgb.empty());
+    EXPECT_EQ(file_check::PixelsOff(saved, shown.red, shown.green, shown.blue, 8), 0);
+    EXPECT_EQ(Save("after.qlx").size(), 1u);
+    const std::vector<uint8_t> qlx = ReadAll(dir_ + "after.qlx");
+    ASSERT_EQ(qlx.size(), QLX_HEADER_SIZE + failed.size());
+    EXPECT_TRUE(std::equal(failed.begin(), failed.end(), qlx.begin() + QLX_HEADER_SIZE));
 }
 
 // Frames received but none decoded (each waits for its PIN): no picture to save as a

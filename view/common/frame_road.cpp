@@ -1,6 +1,7 @@
 #include "view/common/frame_road.h"
 
 #include <cstring>
+#include <utility>
 
 #include "view/common/frame_status.h"
 
@@ -51,13 +52,15 @@ int TakeStoredImage(const FrameRoad& road, FrameRoadReactions* reactions) {
 }
 
 int DecodeFrame(HDC hdc, const FrameRoad& road, FrameRoadReactions* reactions) {
-    BYTE* const picture = road.picture.picture;
     // Without picture buffers there is nowhere to decode to: the frame is dropped.
-    if (!picture) return STATUS_NONE;
+    if (!*road.picture.picture || !*road.picture.scratch) return STATUS_NONE;
     DecompressParams* const params = road.decompress;
+    // The frame goes into the scratch buffer and a copy of the header: the picture on
+    // show stays whole until the decoder has given a picture that is taken.
+    DecodedHeader decoded = *road.decoded;
     params->lpbiInput = &road.qlxHeader->info;
-    params->lpbiOutput = &road.decoded->info;
-    params->lpOutput = picture + PICTURE_PIXELS_OFFSET;
+    params->lpbiOutput = &decoded.info;
+    params->lpOutput = *road.picture.scratch + PICTURE_PIXELS_OFFSET;
     params->lpszKey = nullptr;
 
     if (road.frame->encrypted) {
@@ -66,18 +69,23 @@ int DecodeFrame(HDC hdc, const FrameRoad& road, FrameRoadReactions* reactions) {
         params->lpszKey = pin;
     }
 
-    if (const int status = reactions->Decompress(params); status != 0) {
+    const int status = reactions->Decompress(params);
+    params->lpbiOutput = &road.decoded->info;  // not left pointing at this frame's copy
+    if (status != 0) {
         reactions->DecodeFailed(status);
         return road.frame->encrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
     }
     // A picture larger than any frame (its size is the frame's own) would be turned
     // past the image areas: refused like a frame the decoder could not read.
-    DecodedHeader& decoded = *road.decoded;
     if (!PictureFitsFrameRoad(decoded.info.biWidth, decoded.info.biHeight)) {
         reactions->PictureRefused();
         return road.frame->encrypted ? STATUS_ENCRYPTED : STATUS_BAD_VITC;
     }
+    std::swap(*road.picture.picture, *road.picture.scratch);
+    BYTE* const picture = *road.picture.picture;
     decoded.file.bfSize = decoded.info.biSizeImage + PICTURE_PIXELS_OFFSET;
+    *road.decoded = decoded;
+    *road.pictureFlags = *road.frame;
     TagDecodedSize(road.qlxHeader, decoded.file.bfSize);
     WriteFileHeader(picture, decoded.file);
     WriteInfoHeader(picture, decoded.info);
@@ -86,7 +94,8 @@ int DecodeFrame(HDC hdc, const FrameRoad& road, FrameRoadReactions* reactions) {
     // Geometry: PAL crop, the frame's turn, display size, stretch.
     const FrameState& frame = *road.frame;
     const FrameDisplay display = reactions->Display();
-    SIZE size = TurnAndSize(road.picture, frame.pal, frame.resolution, frame.rotation, display.expand);
+    const PictureTurn turn{picture, *road.picture.scratch, road.picture.width, road.picture.height};
+    SIZE size = TurnAndSize(turn, frame.pal, frame.resolution, frame.rotation, display.expand);
     int previousMode = 0;
     if (display.fixedSize) {
         size.cx = display.fixedWidth;

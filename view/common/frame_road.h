@@ -21,6 +21,17 @@ struct DecodedHeader {
     BYTE extra[QLX_INFO_BLOCK_SIZE - sizeof(BITMAPINFOHEADER)];
 };
 
+// The window's two picture buffers, PICTURE_BUFFER_SIZE bytes each and its own: the
+// picture on show, and the one the next frame is decoded into (and the quarter turns
+// work in). A frame decoded and accepted trades the two, so one that fails part-way, or
+// whose picture is refused, leaves the picture on show as it was for a repaint or a save.
+struct PictureBuffers {
+    uint8_t** picture;
+    uint8_t** scratch;
+    int* width;
+    int* height;
+};
+
 // The window's records the road reads and writes.
 struct FrameRoad {
     // Live: the body of the last frame that went to the decoder; stored: the image, its
@@ -35,9 +46,10 @@ struct FrameRoad {
     int* olderServer;
     FrameState* frame;
     QlxFileHeader* qlxHeader;
-    DecodedHeader* decoded;
+    DecodedHeader* decoded;  // the picture on show's
+    FrameFlags* pictureFlags;  // of the frame the picture on show came from: what a BMP save lays it out by
     DecompressParams* decompress;
-    PictureTurn picture;  // the decode buffer (null: nothing is decoded), scratch, picture size
+    PictureBuffers picture;  // either buffer null: nothing is decoded
     COverlayPainter* overlay;
     char* overlayText;  // OVERLAY_TEXT_SIZE bytes
     int* fontHeight;
