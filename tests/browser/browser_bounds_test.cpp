@@ -6,16 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host_bounds.h"
 #include "host_process.h"
 
 namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Embed(const std::string& src) {
+    return "<embed type=\"application/x-quelix\" name=cam width=320 height=240 SRC=\"" + src + "\">\n";
+}
 
 class BrowserBoundsTest : public ::testing::Test {
 protected:
@@ -42,59 +47,27 @@ protected:
         return RunHost(o);
     }
 
+    // The host as the shared bounds checks run it: the real plug-in reading SRC.
+    host_bounds::Host Host() {
+        return {dir, [this](const std::string& src) { return Page(Embed(src)); },
+                [this](const std::vector<std::string>& args, HostRunOptions o) { return Browser(args, std::move(o)); }};
+    }
+
     std::string dir;
 };
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Embed(const std::string& src) {
-    return "<embed type=\"application/x-quelix\" name=cam width=320 height=240 SRC=\"" + src + "\">\n";
-}
 
 // The plug-in takes whatever arrives; what it cannot take yet waits, paused, in a
 // bounded buffer. The host stops at --seconds and on SIGTERM however the source reads.
 TEST_F(BrowserBoundsTest, SourcesThatNeverEndStopOnTimeAndStayBounded) {
-    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
-    std::ofstream(dir + "/big.bin").close();
-    std::filesystem::resize_file(dir + "/big.bin", 2000000000);  // sparse: zeros that take no disk
-    const long kPeakKb = 150 * 1024;
-    for (const std::string src : {"/dev/zero", "fifo", "big.bin"}) {
-        const std::string page = Page(Embed(src)), path = src[0] == '/' ? src : dir + "/" + src;
-        HostRun r = Browser({"--seconds", "3", page});
-        EXPECT_TRUE(r.exited) << src << ": still running " << r.seconds << " s after its start";
-        EXPECT_EQ(r.signal, 0) << src;
-        EXPECT_EQ(r.status, 0) << src << "\n" << r.err;
-        EXPECT_LT(r.seconds, 3 + 10) << src;
-        EXPECT_LT(r.peakKb, kPeakKb) << src;
-
-        // Stopped once it has read its source for a while.
-        HostRunOptions term;
-        term.whileRunning = [&](pid_t pid) {
-            EXPECT_TRUE(WaitForOpen(pid, path)) << src;
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            return true;
-        };
-        r = Browser({page}, term);
-        EXPECT_TRUE(r.exited) << src << ": did not stop on SIGTERM";  // with the status a stop by SIGTERM gives
-        EXPECT_EQ(r.signal, 0) << src;
-        EXPECT_LT(r.secondsAfterStop, 5) << src;
-        EXPECT_LT(r.peakKb, kPeakKb) << src;
-    }
+    host_bounds::CheckSourcesThatNeverEndStopOnTimeAndStayBounded(Host());
 }
 
 // A SRC that names a folder cannot be read, and the host says so as for a missing file.
 TEST_F(BrowserBoundsTest, ASourceThatIsAFolderIsReportedLikeAMissingFile) {
-    std::filesystem::create_directories(dir + "/folder");
-    struct Case {
-        const char* src;
-        std::string says;
-    } cases[] = {{"folder", "Couldn't open file " + dir + "/folder: it is a folder"},
-                 {"none.bmp", "Couldn't open file " + dir + "/none.bmp"}};
-    for (const Case& c : cases) {
-        HostRun r = Browser({"--seconds", "0.5", Page(Embed(c.src))});
-        EXPECT_EQ(r.status, 0) << c.src << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, "cannot load file://" + dir + "/" + c.src + ": " + c.says)) << r.err;
-    }
+    host_bounds::CheckAFolderIsReportedLikeAMissingFile(
+        Host(), [this](const HostRun& r, const std::string& src, const std::string& says) {
+            EXPECT_TRUE(Has(r.err, "cannot load file://" + dir + "/" + src + ": " + says)) << r.err;
+        });
 }
 
 // The plug-in sizes its window as asked; the window takes no more than a desktop's
@@ -107,8 +80,10 @@ TEST_F(BrowserBoundsTest, WindowSizesNoDesktopHoldsAreClippedWithAMessage) {
         HostRun r = Browser({"--seconds", "1", page});
         EXPECT_EQ(r.signal, 0) << onload;
         EXPECT_EQ(r.status, 0) << onload << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, "more than a window holds (16384 x 16384): it is cut off there")) << r.err;
-        EXPECT_LT(r.peakKb, 3L * 1024 * 1024) << onload;  // a window of 16384 x 16384 pixels is 1 GiB
+        EXPECT_TRUE(Has(r.err, std::string("more than a window holds ") + host_bounds::kLargestWindow +
+                                   ": it is cut off there"))
+            << r.err;
+        EXPECT_LT(r.peakKb, host_bounds::kClippedPeakKb) << onload;
         EXPECT_LT(r.seconds, 1 + 20) << onload;
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host_process.h"
+#include "hostile_pages.h"
 #include "status_line_picture.h"
 #include "png_pixels.h"
 
@@ -23,6 +24,8 @@ struct Outcome {
     int status = -1;
     std::string out, err;
 };
+
+const char kEmbed[] = "<embed type=application/x-quelix name=one width=20 height=20>\n";
 
 class BrowserProgramTest : public ::testing::Test {
 protected:
@@ -78,18 +81,19 @@ protected:
         return RunHost(o);
     }
 
-    std::string Fifo(const char* name) {
-        std::string path = (dir / name).string();
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        return path;
+    // The host as the shared hostile pages run it.
+    hostile_pages::Host Hostile() {
+        return {kEmbed, dir.string(), [this](const std::string& html) { return Page(html); },
+                [this](const std::vector<std::string>& args, std::function<bool(pid_t)> whileRunning) {
+                    return Run(args, std::move(whileRunning));
+                },
+                [](const std::string& src) { return "cannot load the script " + src + ": "; }};
     }
 
     std::filesystem::path dir;
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-const char kEmbed[] = "<embed type=application/x-quelix name=one width=20 height=20>\n";
 
 TEST_F(BrowserProgramTest, TheCommandLineComesFromTheOptionTable) {
     Outcome r = Browser("--help");
@@ -193,71 +197,12 @@ TEST_F(BrowserProgramTest, TheSnapshotAfterAPluginWindowGrewAndShrankShowsThePag
     EXPECT_EQ(wrong, 0);
 }
 
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-// Pages and scripts that never end, or nest deeper than a parser holds: each is
-// refused (or its script skipped) with a message, at once, and within a bound of
-// memory over what a plain page takes.
 TEST_F(BrowserProgramTest, EndlessAndDeepPagesAndScriptsAreRefusedWithinTimeAndMemory) {
-    const std::string plainPage = Page(std::string(kEmbed) + "<script>console.log('ran');</script>");
-    HostRun plain = Run({"--seconds", "0.2", plainPage});
-    ASSERT_EQ(plain.status, 0) << plain.err;
-    std::string attributes;
-    for (int i = 0; i < 300000; ++i) attributes += " a" + std::to_string(i) + "=1";
-    std::string silent = Fifo("silent.js");
-    struct Case {
-        const char* name;
-        std::string html;  // empty: the page is /dev/zero
-        int status;
-        const char* message;
-    } cases[] = {
-        {"the page is /dev/zero", "", 1, "cannot read /dev/zero: it holds more than 4 MB"},
-        {"a script from /dev/zero", std::string(kEmbed) + "<script src=\"/dev/zero\"></script><script>console.log('after');</script>", 0,
-         "cannot load the script /dev/zero: cannot read /dev/zero: it holds more than 4 MB"},
-        {"a script from a FIFO without a writer", std::string(kEmbed) + "<script src=\"silent.js\"></script><script>console.log('after');</script>", 0, ""},
-        {"100,000 nested <b><i><u>", std::string(kEmbed) + Repeat("<b><i><u>", 100000), 1, "page.html:2: the page is not read: its elements nest more than 1000 deep"},
-        {"700,000 nested <div>", std::string(kEmbed) + Repeat("<div>", 700000), 1, "its elements nest more than 1000 deep"},
-        {"300,000 attributes on the EMBED", "<embed type=application/x-quelix" + attributes + ">", 1,
-         "page.html:1: the page is not read: an element with more than 1000 attributes"},
-    };
-    for (const Case& c : cases) {
-        HostRun r = Run({"--seconds", "2", c.html.empty() ? "/dev/zero" : Page(c.html)});
-        EXPECT_TRUE(r.exited) << c.name << ": signal " << r.signal;
-        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, c.message)) << c.name << "\n" << r.err;
-        if (c.status == 0) {
-            EXPECT_TRUE(Has(r.out, "after")) << c.name << "\n" << r.out;
-        }
-        EXPECT_LT(r.seconds, 15) << c.name;
-        EXPECT_LT(r.peakKb, plain.peakKb + 64 * 1024) << c.name << " (a plain page: " << plain.peakKb << " KB)";
-    }
+    hostile_pages::CheckEndlessAndDeepPagesAreRefusedWithinTimeAndMemory(Hostile());
 }
 
-// A page or script whose FIFO has a writer that never writes keeps the host reading,
-// as a browser would wait; SIGTERM stops it then, the host ending by itself.
 TEST_F(BrowserProgramTest, SigtermStopsAHostReadingAFifoThatSendsNothing) {
-    std::string pageFifo = Fifo("page.html");
-    std::string scriptFifo = Fifo("silent.js");
-    std::string scriptPage = (dir / "script.html").string();
-    std::ofstream(scriptPage) << kEmbed << "<script src=\"silent.js\"></script><script>console.log('after');</script>";
-    struct Case {
-        std::string page, fifo;
-    } cases[] = {{pageFifo, pageFifo}, {scriptPage, scriptFifo}};
-    for (const Case& c : cases) {
-        int writer = open(c.fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // there, and silent
-        ASSERT_GE(writer, 0);
-        HostRun r = Run({c.page}, [&](pid_t pid) { return WaitForOpen(pid, c.fifo); });
-        close(writer);
-        EXPECT_TRUE(r.exited) << c.fifo << ": signal " << r.signal;
-        EXPECT_GE(r.secondsAfterStop, 0) << c.fifo << ": it never opened it";
-        EXPECT_LT(r.secondsAfterStop, 3) << c.fifo;
-        EXPECT_TRUE(Has(r.err, "cannot read " + c.fifo + ": the host was asked to stop")) << r.err;
-        EXPECT_FALSE(Has(r.out, "after")) << r.out;
-    }
+    hostile_pages::CheckSigtermStopsAHostReadingAFifoThatSendsNothing(Hostile());
 }
 
 // A page saved as UTF-16 with its mark (an editor's "Unicode"), and one declaring

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host_bounds.h"
 #include "host_process.h"
 #include "temp_registry.h"
 
@@ -44,54 +43,31 @@ protected:
                     "<param name=\"SRC\" value=\"" + src + "\"></object>"
                     "<script>setInterval(function () { console.log('status ' + Q.GetStatusMsg()); }, 100);</script>");
     }
+    // The host as the shared bounds checks run it: the video control reading SRC.
+    host_bounds::Host Host() {
+        return {reg_.dir(), [this](const std::string& src) { return SourcePage(src); },
+                [this](const std::vector<std::string>& args, HostRunOptions o) {
+                    std::vector<std::string> headless = {"--headless"};
+                    headless.insert(headless.end(), args.begin(), args.end());
+                    return Container(headless, std::move(o));
+                }};
+    }
     TempRegistry reg_;
 };
 
+// The control takes whatever arrives; what it cannot take yet waits, paused, in a
+// bounded buffer. The host stops at --seconds and on SIGTERM however the source reads.
 TEST_F(ContainerBoundsTest, SourcesThatNeverEndStopOnTimeAndStayBounded) {
-    const std::string dir = reg_.dir();
-    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
-    std::ofstream(dir + "/big.bin").close();
-    std::filesystem::resize_file(dir + "/big.bin", 2000000000);  // sparse: zeros that take no disk
-    const long kPeakKb = 150 * 1024;
-    for (const std::string src : {"/dev/zero", "fifo", "big.bin"}) {
-        const std::string page = SourcePage(src), path = src[0] == '/' ? src : dir + "/" + src;
-        HostRun r = Container({"--headless", "--seconds", "3", page});
-        EXPECT_TRUE(r.exited) << src << ": still running " << r.seconds << " s after its start";
-        EXPECT_EQ(r.signal, 0) << src;
-        EXPECT_EQ(r.status, 0) << src << "\n" << r.err;
-        EXPECT_LT(r.seconds, 3 + 10) << src;
-        EXPECT_LT(r.peakKb, kPeakKb) << src;
-
-        // Stopped once it has read its source for a while.
-        HostRunOptions term;
-        term.whileRunning = [&](pid_t pid) {
-            EXPECT_TRUE(WaitForOpen(pid, path)) << src;
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            return true;
-        };
-        r = Container({"--headless", page}, term);
-        EXPECT_TRUE(r.exited) << src << ": did not stop on SIGTERM";  // with the status a stop by SIGTERM gives
-        EXPECT_EQ(r.signal, 0) << src;
-        EXPECT_LT(r.secondsAfterStop, 5) << src;
-        EXPECT_LT(r.peakKb, kPeakKb) << src;
-    }
+    host_bounds::CheckSourcesThatNeverEndStopOnTimeAndStayBounded(Host());
 }
 
 // A SRC that names a folder cannot be read: the control's status says so, as for a
 // missing file.
 TEST_F(ContainerBoundsTest, ASourceThatIsAFolderIsReportedLikeAMissingFile) {
-    const std::string dir = reg_.dir();
-    std::filesystem::create_directories(dir + "/folder");
-    struct Case {
-        const char* src;
-        std::string says;
-    } cases[] = {{"folder", "Couldn't open file " + dir + "/folder: it is a folder"},
-                 {"none.bmp", "Couldn't open file " + dir + "/none.bmp"}};
-    for (const Case& c : cases) {
-        HostRun r = Container({"--headless", "--seconds", "0.5", SourcePage(c.src)});
-        EXPECT_EQ(r.status, 0) << c.src << "\n" << r.err;
-        EXPECT_TRUE(Has(r.out, "status Image Download Error - " + c.says + "\n")) << r.out;
-    }
+    host_bounds::CheckAFolderIsReportedLikeAMissingFile(
+        Host(), [](const HostRun& r, const std::string&, const std::string& says) {
+            EXPECT_TRUE(Has(r.out, "status Image Download Error - " + says + "\n")) << r.out;
+        });
 }
 
 // An object and a size request larger than a desktop's largest window: the page says the
@@ -106,9 +82,11 @@ TEST_F(ContainerBoundsTest, ASizeNoDesktopHoldsIsClippedWithAMessage) {
     HostRun r = Container({"--headless", "--seconds", "1", page}, slow);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Has(r.err, "page.html:1: the object is larger than a window holds (16384 x 16384): clipped")) << r.err;
+    EXPECT_TRUE(Has(r.err, std::string("page.html:1: the object is larger than a window holds ") +
+                               host_bounds::kLargestWindow + ": clipped"))
+        << r.err;
     EXPECT_TRUE(Has(r.out, "sized")) << r.out;
-    EXPECT_LT(r.peakKb, 3L * 1024 * 1024);  // a window of 16384 x 16384 pixels is 1 GiB
+    EXPECT_LT(r.peakKb, host_bounds::kClippedPeakKb);
     EXPECT_LT(r.seconds, 1 + 180);
 }
 

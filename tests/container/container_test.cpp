@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host_process.h"
+#include "hostile_pages.h"
 #include "temp_registry.h"
 
 namespace {
@@ -40,6 +41,9 @@ Outcome Container(const std::string& args, const std::string& dir) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+const char kControl[] =
+    "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\"></object>\n";
+
 class ContainerTest : public ::testing::Test {
 protected:
     TempRegistry reg_;
@@ -53,16 +57,19 @@ protected:
         o.boundSeconds = 20;
         return RunHost(o);
     }
-    std::string Fifo(const char* name) {
-        std::string path = reg_.dir() + "/" + name;
-        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        return path;
-    }
     std::string Page(const std::string& body) {
         std::string path = reg_.dir() + "/page.html";
         std::ofstream(path) << "<!DOCTYPE html><html><head><title>Test page</title></head><body>" << body
                             << "</body></html>";
         return path;
+    }
+    // The host as the shared hostile pages run it (the tests' control registered).
+    hostile_pages::Host Hostile() {
+        return {kControl, reg_.dir(), [this](const std::string& html) { return Page(html); },
+                [this](const std::vector<std::string>& args, std::function<bool(pid_t)> whileRunning) {
+                    return Run(args, std::move(whileRunning));
+                },
+                [](const std::string&) { return std::string(); }};
     }
 };
 
@@ -371,75 +378,14 @@ TEST_F(ContainerTest, ARelativeDataPathIsReadBesideThePage) {
     EXPECT_TRUE(Has(r.out, "ready 4")) << r.out << r.err;
 }
 
-std::string Repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
-const char kControl[] =
-    "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\"></object>\n";
-
-// Pages and scripts that never end, or nest deeper than a parser holds: each is
-// refused (or its script skipped) with a message, at once, and within a bound of
-// memory over what a plain page takes.
 TEST_F(ContainerTest, EndlessAndDeepPagesAndScriptsAreRefusedWithinTimeAndMemory) {
     ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
-    HostRun plain = Run({"--seconds", "0.2", Page(std::string(kControl) + "<script>console.log('ran');</script>")});
-    ASSERT_EQ(plain.status, 0) << plain.err;
-    std::string attributes;
-    for (int i = 0; i < 300000; ++i) attributes += " a" + std::to_string(i) + "=1";
-    Fifo("silent.js");
-    struct Case {
-        const char* name;
-        std::string body;  // empty: the page is /dev/zero
-        int status;
-        const char* message;
-    } cases[] = {
-        {"the page is /dev/zero", "", 1, "cannot read /dev/zero: it holds more than 4 MB"},
-        {"a script from /dev/zero", std::string(kControl) + "<script src=\"/dev/zero\"></script><script>console.log('after');</script>",
-         0, "cannot read /dev/zero: it holds more than 4 MB"},
-        {"a script from a FIFO without a writer",
-         std::string(kControl) + "<script src=\"silent.js\"></script><script>console.log('after');</script>", 0, ""},
-        {"100,000 nested <b><i><u>", Repeat("<b><i><u>", 100000), 1, "page.html:1: the page is not read: its elements nest more than 1000 deep"},
-        {"700,000 nested <div>", Repeat("<div>", 700000), 1, "its elements nest more than 1000 deep"},
-        {"300,000 attributes on the OBJECT", "<object" + attributes + ">", 1,
-         "page.html:1: the page is not read: an element with more than 1000 attributes"},
-    };
-    for (const Case& c : cases) {
-        HostRun r = Run({"--seconds", "2", c.body.empty() ? "/dev/zero" : Page(c.body)});
-        EXPECT_TRUE(r.exited) << c.name << ": signal " << r.signal;
-        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-        EXPECT_TRUE(Has(r.err, c.message)) << c.name << "\n" << r.err;
-        if (c.status == 0) {
-            EXPECT_TRUE(Has(r.out, "after")) << c.name << "\n" << r.out;
-        }
-        EXPECT_LT(r.seconds, 15) << c.name;
-        EXPECT_LT(r.peakKb, plain.peakKb + 64 * 1024) << c.name << " (a plain page: " << plain.peakKb << " KB)";
-    }
+    hostile_pages::CheckEndlessAndDeepPagesAreRefusedWithinTimeAndMemory(Hostile());
 }
 
-// A page or script whose FIFO has a writer that never writes keeps the host reading,
-// as a browser would wait; SIGTERM stops it then, the host ending by itself.
 TEST_F(ContainerTest, SigtermStopsAHostReadingAFifoThatSendsNothing) {
     ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
-    std::string scriptPage = Page(std::string(kControl) + "<script src=\"silent.js\"></script><script>console.log('after');</script>");
-    std::string pageFifo = Fifo("fifo.html");
-    std::string scriptFifo = Fifo("silent.js");
-    struct Case {
-        std::string page, fifo;
-    } cases[] = {{pageFifo, pageFifo}, {scriptPage, scriptFifo}};
-    for (const Case& c : cases) {
-        int writer = open(c.fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);  // there, and silent
-        ASSERT_GE(writer, 0);
-        HostRun r = Run({c.page}, [&](pid_t pid) { return WaitForOpen(pid, c.fifo); });
-        close(writer);
-        EXPECT_TRUE(r.exited) << c.fifo << ": signal " << r.signal;
-        EXPECT_GE(r.secondsAfterStop, 0) << c.fifo << ": it never opened it";
-        EXPECT_LT(r.secondsAfterStop, 3) << c.fifo;
-        EXPECT_TRUE(Has(r.err, "cannot read " + c.fifo + ": the host was asked to stop")) << r.err;
-        EXPECT_FALSE(Has(r.out, "after")) << r.out;
-    }
+    hostile_pages::CheckSigtermStopsAHostReadingAFifoThatSendsNothing(Hostile());
 }
 
 // A page saved as UTF-16 with its mark (an editor's "Unicode"), and one declaring

@@ -143,6 +143,16 @@ inline double CpuSeconds(pid_t pid) {
     return double(std::stoll(fields[11]) + std::stoll(fields[12])) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Bytes process `pid` has read so far, from files, pipes and devices (0 once it is gone).
+inline long long ReadBytes(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return 0;
+}
+
 // Polls `ready` (a generous while) until it holds: true then.
 inline bool WaitUntil(const std::function<bool()>& ready, std::chrono::seconds bound = std::chrono::seconds(20)) {
     for (auto end = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < end;) {
