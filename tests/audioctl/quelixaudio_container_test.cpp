@@ -14,6 +14,7 @@
 
 #include "audio_service.h"
 #include "com/olectl.h"
+#include "host_process.h"
 #include "played_capture.h"
 #include "registry/registry.h"
 #include "saved_property_bag.h"
@@ -26,11 +27,6 @@ constexpr char kPageClassId[] = "{6C5A0FF9-EABA-4C0A-8FDD-D602E5BFB230}";
 constexpr char kLibId[] = "{0BB4C1C7-F60B-4900-926F-280C264A752E}";
 constexpr char kSafeForScripting[] = "{7DD95801-9882-11CF-9FA9-00AA006C42C4}";
 constexpr char kSafeForInitializing[] = "{7DD95802-9882-11CF-9FA9-00AA006C42C4}";
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -75,24 +71,13 @@ protected:
     // The port as the control persists it: a signed 16-bit number.
     std::string PersistedPort() const { return std::to_string(static_cast<int16_t>(Port())); }
 
-    Outcome Run(const std::string& args, const std::string& environment = "") {
-        const std::string errFile = reg_.dir() + "/stderr.txt";
-        const std::string cmd = environment + " " + CONTAINER_PATH + " " + args + " 2>" + errFile;
-        Outcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        const int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        std::ifstream e(errFile);
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
+    CommandRun Run(const std::string& args, const std::string& environment = "") {
+        return RunCommandLine(environment + " " + CONTAINER_PATH + " " + args, reg_.dir() + "/stderr.txt");
     }
 
     // A page with the audio control (its PARAMs as given) and a script. The default run is long
     // enough for a sanitized container on a loaded machine to start and still play half a second.
-    Outcome Show(const std::string& params, const std::string& script, double seconds = 3.0,
+    CommandRun Show(const std::string& params, const std::string& script, double seconds = 3.0,
                  const std::string& driver = "disk") {
         const std::string page = reg_.dir() + "/page.html";
         std::ofstream(page) << "<!DOCTYPE html><html><head><title>Audio</title></head><body>"
@@ -122,7 +107,7 @@ protected:
             played_capture::DecodeOfSent(service_->PacketsSent(), camserver::AudioSettings{}.blocksPerPacket);
         EXPECT_TRUE(played_capture::PlaysTheDecodeInOrder(played_capture::Samples(ReadFile(capture_)), decode, 4000));
     }
-    void ExpectCleanExit(const Outcome& r) {
+    void ExpectCleanExit(const CommandRun& r) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
     }
@@ -150,7 +135,7 @@ TEST_F(QuelixAudioContainer, RegistersItsClassesTypeLibraryAndCategoriesAndRemov
     EXPECT_EQ(RegText(std::string("CLSID\\") + kPageClassId), "Delvano Server Audio Property Page");
     EXPECT_TRUE(KeyExists(std::string("TypeLib\\") + kLibId + "\\1.0"));
 
-    Outcome r = Run(std::string("unregister ") + QUELIXAUDIO_PATH);
+    CommandRun r = Run(std::string("unregister ") + QUELIXAUDIO_PATH);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "DllUnregisterServer: 0x00000000 (S_OK)\n");
     EXPECT_FALSE(KeyExists(cls));
@@ -167,7 +152,7 @@ TEST_F(QuelixAudioContainer, RegistersItsClassesTypeLibraryAndCategoriesAndRemov
 // the player running stops the stream and leaves nothing ticking in the unloaded module.
 TEST_F(QuelixAudioContainer, ConnectsWhenActivatedAndPlaysDecodedAudioUntilTornDown) {
     StartService();
-    Outcome r = Show(Params("127.0.0.1", PersistedPort()), "console.log('volume ' + Audio.Volume + ' mute ' + Audio.Mute);");
+    CommandRun r = Show(Params("127.0.0.1", PersistedPort()), "console.log('volume ' + Audio.Volume + ' mute ' + Audio.Mute);");
     ExpectCleanExit(r);
     EXPECT_TRUE(Has(r.out, "volume 0 mute false")) << r.out;
     const std::vector<std::string> commands = Commands();
@@ -180,7 +165,7 @@ TEST_F(QuelixAudioContainer, ConnectsWhenActivatedAndPlaysDecodedAudioUntilTornD
 
 TEST_F(QuelixAudioContainer, WithoutASoundDeviceTheControlWarnsAndHasNoWindow) {
     StartService();
-    Outcome r = Show(Params("127.0.0.1", PersistedPort()), "", 0.3, "no-such-driver");
+    CommandRun r = Show(Params("127.0.0.1", PersistedPort()), "", 0.3, "no-such-driver");
     EXPECT_TRUE(Has(r.out, "message box: Warnning: You must install the DirectX before using audio functions."))
         << r.out;
     EXPECT_TRUE(Has(r.err, "Audio: activation failed")) << r.err;
@@ -189,7 +174,7 @@ TEST_F(QuelixAudioContainer, WithoutASoundDeviceTheControlWarnsAndHasNoWindow) {
 
 TEST_F(QuelixAudioContainer, OnlyVolumesOneToNineReachTheServer) {
     StartService();
-    Outcome r = Show(Params("127.0.0.1", PersistedPort()),
+    CommandRun r = Show(Params("127.0.0.1", PersistedPort()),
                      "Audio.Volume = 0; Audio.Volume = 1; Audio.Volume = 9; Audio.Volume = 10;"
                      "console.log('volume ' + Audio.Volume);",
                      0.3);
@@ -205,7 +190,7 @@ TEST_F(QuelixAudioContainer, OnlyVolumesOneToNineReachTheServer) {
 // though Mute was set before it.
 TEST_F(QuelixAudioContainer, AnEmptyAddressWaitsForConnectWhosePlayerIsUnmuted) {
     StartService();
-    Outcome r = Show(Params("", "8839"), "Audio.Mute = true;", 0.3);
+    CommandRun r = Show(Params("", "8839"), "Audio.Mute = true;", 0.3);
     ExpectCleanExit(r);
     EXPECT_TRUE(Commands().empty());
     r = Show(Params("", "8839"),
@@ -221,7 +206,7 @@ TEST_F(QuelixAudioContainer, AnEmptyAddressWaitsForConnectWhosePlayerIsUnmuted) 
 TEST_F(QuelixAudioContainer, ASecondConnectStopsTheFirstPlayerBeforeStarting) {
     StartService();
     const std::string port = std::to_string(Port());
-    Outcome r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + port + "); Audio.Connect('127.0.0.1', " + port + ");", 0.3);
+    CommandRun r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + port + "); Audio.Connect('127.0.0.1', " + port + ");", 0.3);
     ExpectCleanExit(r);
     std::vector<std::string> c = Commands();
     c.erase(std::remove(c.begin(), c.end(), "3:0"), c.end());  // keep-alives
@@ -238,7 +223,7 @@ TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
     StartService();
     // The system hands out free ports from its ephemeral range, above 32767 unless set otherwise.
     if (Port() <= 32767) GTEST_SKIP() << "free ports here lie below 32768: " << Port();
-    Outcome r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "); Audio.Volume = 5;", 0.3);
+    CommandRun r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "); Audio.Volume = 5;", 0.3);
     ExpectCleanExit(r);
     std::vector<std::string> c = Commands();
     ASSERT_FALSE(c.empty());

@@ -20,11 +20,6 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 const char kEmbed[] = "<embed type=application/x-quelix name=one width=20 height=20>\n";
 
 class BrowserProgramTest : public ::testing::Test {
@@ -44,20 +39,9 @@ protected:
     }
 
     // The plug-in may be a copy with its Java class in the java folder beside it, where the host looks.
-    Outcome Browser(const std::string& args, const std::string& plugin = TEST_PLUGIN_PATH) {
-        std::string errFile = (dir / "stderr.txt").string();
-        std::string cmd = std::string(BROWSER_PATH) + " --headless --plugin " + plugin + " " + args + " 2>" +
-                          errFile + " </dev/null";
-        Outcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        std::ifstream e(errFile);
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
+    CommandRun Browser(const std::string& args, const std::string& plugin = TEST_PLUGIN_PATH) {
+        return RunCommandLine(std::string(BROWSER_PATH) + " --headless --plugin " + plugin + " " + args,
+                              (dir / "stderr.txt").string());
     }
 
     // The tests' plug-in copied with its Java class into the java folder beside it, where the host looks.
@@ -96,7 +80,7 @@ protected:
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST_F(BrowserProgramTest, TheCommandLineComesFromTheOptionTable) {
-    Outcome r = Browser("--help");
+    CommandRun r = Browser("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--snapshot FILE.png", "--snapshot-every MS", "--seconds N", "--answers FILE",
                                "--headless", "--plugin PATH", "--help"})
@@ -120,7 +104,7 @@ TEST_F(BrowserProgramTest, TheCommandLineComesFromTheOptionTable) {
 }
 
 TEST_F(BrowserProgramTest, PagesThatCannotBeShownAndUnwritableSnapshotsExitNonZero) {
-    Outcome r = Browser("--seconds 0.1 " + Page("<p>no plug-in here</p>"));
+    CommandRun r = Browser("--seconds 0.1 " + Page("<p>no plug-in here</p>"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "has no plug-in element")) << r.err;
 
@@ -165,7 +149,7 @@ TEST_F(BrowserProgramTest, AScriptThrowingFromItsErrorsGettersLeavesTheHostRunni
                             "setTimeout(function () { console.log('timer ran'); throw Bad(); }, 1);\n"
                             "throw Bad();\n"
                             "</script>\n");
-    Outcome r = Browser("--seconds 0.3 " + page);
+    CommandRun r = Browser("--seconds 0.3 " + page);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "printed first")) << r.out;
     EXPECT_TRUE(Has(r.out, "timer ran")) << r.out;
@@ -181,7 +165,7 @@ TEST_F(BrowserProgramTest, TheSnapshotAfterAPluginWindowGrewAndShrankShowsThePag
     std::string page = Page("<body onload=\"document.one.Resize('300', '200');\n"
                             "setTimeout(function () { document.one.Resize('50', '20'); }, 50)\">\n"
                             "<embed type=application/x-quelix name=one color=ff0000 width=100 height=50>\n");
-    Outcome r = Browser("--seconds 0.5 --snapshot " + shot + " " + page, PluginWithClass());
+    CommandRun r = Browser("--seconds 0.5 --snapshot " + shot + " " + page, PluginWithClass());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "status: window 8,8 300x200")) << r.out;
     qplatform::Pixels px = ReadPng(shot);

@@ -19,24 +19,8 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-Outcome Container(const std::string& args, const std::string& dir) {
-    std::string errFile = dir + "/stderr.txt";
-    std::string cmd = std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    return r;
+CommandRun Container(const std::string& args, const std::string& dir) {
+    return RunCommandLine(std::string(CONTAINER_PATH) + " " + args, dir + "/stderr.txt");
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -74,7 +58,7 @@ protected:
 };
 
 TEST_F(ContainerTest, RegisterAndUnregisterReportTheirResults) {
-    Outcome r = Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir());
+    CommandRun r = Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "DllRegisterServer: 0x00000000 (S_OK)\n");
     r = Container(std::string("unregister ") + TEST_CONTROL_PATH, reg_.dir());
@@ -107,7 +91,7 @@ TEST_F(ContainerTest, PageScriptsCallTheControlAndHandleItsEvents) {
         "console.log('granted ' + Test1.Resize(200, 100));\n"
         "setTimeout(function () { console.log('timer'); }, 50);\n"
         "</script>");
-    Outcome r = Container("--seconds 0.5 --headless --snapshot " + reg_.dir() + "/shot.png " + page, reg_.dir());
+    CommandRun r = Container("--seconds 0.5 --headless --snapshot " + reg_.dir() + "/shot.png " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     const char* expected[] = {"level 7",
                               "event Test1.onConnect()",
@@ -150,7 +134,7 @@ TEST_F(ContainerTest, RefusedSizeRequestsAndScriptErrorsKeepThePageRunning) {
         "<script>console.log('refused ' + T.Resize(90, 90)); T.Level = 'not a number';</script>"
         "<script>console.log('after'); T.NoSuchMember();</script>"
         "<script>console.log('still running');</script>");
-    Outcome r = Container("--seconds 0.2 --headless --refuse-resize " + page, reg_.dir());
+    CommandRun r = Container("--seconds 0.2 --headless --refuse-resize " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "T: size request 90x90 refused")) << r.out;
     EXPECT_TRUE(Has(r.out, "refused false")) << r.out;
@@ -168,7 +152,7 @@ TEST_F(ContainerTest, AnIdlePageLeavesTheHostAsleep) {
         "</object><script>console.log('idle');</script>");
     rusage before{}, after{};
     getrusage(RUSAGE_CHILDREN, &before);
-    Outcome r = Container("--seconds 1 --headless " + page, reg_.dir());
+    CommandRun r = Container("--seconds 1 --headless " + page, reg_.dir());
     getrusage(RUSAGE_CHILDREN, &after);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "idle")) << r.out;
@@ -199,7 +183,7 @@ TEST_F(ContainerTest, PageScriptsThatThrowFromTheirOwnGettersCannotTakeTheHostDo
         "console.log('connect ' + T.Connect('127.0.0.1', 8839));</script>\n"
         "<script>throw Bad();</script>\n"
         "<script>console.log('second');</script>\n");
-    Outcome r = Container("--seconds 0.3 --headless " + page, reg_.dir());
+    CommandRun r = Container("--seconds 0.3 --headless " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* line : {"first", "connect true", "second", "timer"})
         EXPECT_TRUE(Has(r.out, line)) << line << "\n" << r.out;
@@ -214,7 +198,7 @@ TEST_F(ContainerTest, PageScriptsThatThrowFromTheirOwnGettersCannotTakeTheHostDo
 }
 
 TEST_F(ContainerTest, TheCommandLineComesFromTheOptionTable) {
-    Outcome r = Container("--help", reg_.dir());
+    CommandRun r = Container("--help", reg_.dir());
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--seconds N", "--refuse-resize", "--headless", "--snapshot FILE.png", "--answers FILE",
                                "--help"})
@@ -240,7 +224,7 @@ TEST_F(ContainerTest, TheCommandLineComesFromTheOptionTable) {
 }
 
 TEST_F(ContainerTest, PagesWithoutAControlToShowAndUnwritableSnapshotsExitNonZero) {
-    Outcome r = Container("--seconds 0.1 --headless " + Page("<p>no control here</p>"), reg_.dir());
+    CommandRun r = Container("--seconds 0.1 --headless " + Page("<p>no control here</p>"), reg_.dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "has no <object> element")) << r.err;
 
@@ -281,7 +265,7 @@ TEST_F(ContainerTest, EachUnregisteredControlIsReportedOnceWithHowToRegisterIt) 
     std::string page = Page(
         "<object id=\"A\" classid=\"clsid:{00000000-0000-0000-0000-0000000000AB}\"></object>\n"
         "<object id=\"B\" classid=\"clsid:{00000000-0000-0000-0000-0000000000CD}\"></object>\n");
-    Outcome r = Container("--seconds 0.1 --headless " + page, reg_.dir());
+    CommandRun r = Container("--seconds 0.1 --headless " + page, reg_.dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Count(r.err, "class not registered"), 2u) << r.err;
     EXPECT_EQ(Count(r.err, "{00000000-0000-0000-0000-0000000000AB}"), 1u) << r.err;
@@ -307,7 +291,7 @@ TEST_F(ContainerTest, AnOverflowingArgumentIsNamedAndAPageWhoseCallsAllFailedExi
         std::string page = Page(
             "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\">"
             "</object>\n<script>" + std::string(c.calls) + "</script>");
-        Outcome r = Container("--seconds 0.2 --headless " + page, reg_.dir());
+        CommandRun r = Container("--seconds 0.2 --headless " + page, reg_.dir());
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.error) EXPECT_TRUE(Has(r.err, c.error)) << r.err;
         else EXPECT_FALSE(Has(r.err, "DISP_E_OVERFLOW")) << r.err;
@@ -354,7 +338,7 @@ TEST_F(ContainerTest, ConsoleLinesReachAPipeWhileTheHostRuns) {
 // Showing a page reads the registry and creates none; the run leaves no -wal or -shm file.
 TEST_F(ContainerTest, ShowingAPageCreatesNoRegistryAndLeavesNoJournalBehind) {
     std::string page = Page("<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\"></object>");
-    Outcome r = Container("--seconds 0.1 --headless " + page, reg_.dir());
+    CommandRun r = Container("--seconds 0.1 --headless " + page, reg_.dir());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(access(reg_.path().c_str(), F_OK), 0) << "showing a page made the registry";
     ASSERT_EQ(Container(std::string("register ") + TEST_CONTROL_PATH, reg_.dir()).status, 0);
@@ -373,7 +357,7 @@ TEST_F(ContainerTest, ARelativeDataPathIsReadBesideThePage) {
     std::string page = Page(
         "<object id=\"T\" classid=\"clsid:{5A1E0004-1111-4222-8333-444455556601}\" width=\"50\" height=\"50\"></object>"
         "<script>function T_ReadyStateChange(s) { console.log('ready ' + s); }\nT.Path = 'beside.bin';</script>");
-    Outcome r = Container("--seconds 0.5 --headless " + page, reg_.dir());
+    CommandRun r = Container("--seconds 0.5 --headless " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "ready 4")) << r.out << r.err;
 }

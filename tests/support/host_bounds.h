@@ -45,11 +45,11 @@ inline void CheckSourcesThatNeverEndStopOnTimeAndStayBounded(const Host& host) {
     for (const std::string src : kEndless) {
         SCOPED_TRACE(src);
         const std::string page = host.page(src), path = src[0] == '/' ? src : host.dir + "/" + src;
-        HostRun r = host.run({"--seconds", "2", page}, {});
+        HostRun r = host.run({"--seconds", "1", page}, {});
         EXPECT_TRUE(r.exited) << "still running " << r.seconds << " s after its start";
         EXPECT_EQ(r.signal, 0);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_LT(r.seconds, 2 + 10);
+        EXPECT_LT(r.seconds, 1 + 10);
         EXPECT_LT(r.peakKb, kPeakKb);
 
         // Stopped once it has read its source for a while (a FIFO that sends nothing: once open).

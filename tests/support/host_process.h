@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,28 @@ struct HostRunOptions {
     // When set, the most address space the program may map (a machine with less memory).
     long addressSpaceMb = 0;
 };
+
+// A command line run by the shell, its standard input empty: its exit status (-1 when a
+// signal ended it), what it printed, and its standard error (kept in errFile).
+struct CommandRun {
+    int status = -1;
+    std::string out, err;
+};
+
+inline CommandRun RunCommandLine(const std::string& command, const std::string& errFile) {
+    const std::string line = command + " 2>" + errFile + " </dev/null";
+    CommandRun r;
+    FILE* p = popen(line.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream e(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
+}
 
 // Under AddressSanitizer freed blocks wait in a quarantine of up to 256 MB, which a
 // bounded stream's churn fills: hosts started after this keep a small one, so that a peak

@@ -10,6 +10,7 @@
 #include "desktop/desktop.h"
 #include "desktop/menu.h"
 #include "loopback_peer.h"
+#include "qbox_request.h"
 #include "win/clock.h"
 #include "quelixnet/quelixmsg.h"
 
@@ -62,15 +63,6 @@ protected:
         return out;
     }
 };
-
-std::vector<uint8_t> QboxRequest(int enable, int l, int t, int r, int b) {
-    std::vector<uint8_t> out{REQ_SET_QBOX, uint8_t(enable)};
-    for (int v : {l, t, r, b}) {
-        out.push_back(uint8_t(v & 0xFF));
-        out.push_back(uint8_t((v >> 8) & 0xFF));
-    }
-    return out;
-}
 
 TEST_F(ControlMenuTest, TheModuleHoldsItsFourMenusWithItsOwnCommandIds) {
     struct Case {

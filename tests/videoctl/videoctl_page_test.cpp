@@ -16,6 +16,7 @@
 #include "audio_service.h"
 #include "camserver.h"
 #include "control_fixture.h"
+#include "host_process.h"
 #include "loopback_http.h"
 #include "played_capture.h"
 #include "registry/registry.h"
@@ -25,14 +26,9 @@ namespace {
 
 constexpr char kClsid[] = "{21D12AA8-CD71-4584-A4C5-021CA6A65F1C}";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 // env: "NAME=1" to run the container with the fault shim and that fault (faults), or
 // the environment it runs in (no faults).
-Outcome Container(const std::string& args, const std::string& dir, const std::string& env = "", bool faults = true) {
+CommandRun Container(const std::string& args, const std::string& dir, const std::string& env = "", bool faults = true) {
     const std::string errFile = dir + "/stderr.txt";
     // Under the sanitizers their runtime must not insist on coming first.
     const char* asan = getenv("ASAN_OPTIONS");
@@ -41,17 +37,7 @@ Outcome Container(const std::string& args, const std::string& dir, const std::st
                                : !faults   ? "env " + env + " "
                                            : "env ASAN_OPTIONS=" + asanOptions + " LD_PRELOAD=" +
                                                  std::string(FAULT_SHIM_PATH) + " " + env + " ";
-    const std::string cmd = prefix + std::string(CONTAINER_PATH) + " " + args + " 2>" + errFile;
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::ifstream e(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
-    return r;
+    return RunCommandLine(prefix + std::string(CONTAINER_PATH) + " " + args, errFile);
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -108,7 +94,7 @@ protected:
     }
     void TearDown() override { server_->Stop(); }
 
-    Outcome Register() { return Container(std::string("register ") + QUELIX_PATH, reg_.dir()); }
+    CommandRun Register() { return Container(std::string("register ") + QUELIX_PATH, reg_.dir()); }
     std::string Page(const std::string& body) {
         const std::string path = reg_.dir() + "/page.html";
         std::ofstream(path) << "<!DOCTYPE html><html><head><title>Camera</title></head><body>" << body
@@ -127,7 +113,7 @@ protected:
 };
 
 TEST_F(VideoControlPageTest, RegistrationWritesTheClassesMimeTypeAndCategoriesAndUnregistrationKeepsTheMimeType) {
-    Outcome r = Register();
+    CommandRun r = Register();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "DllRegisterServer: 0x00000000 (S_OK)\n");
     const std::string cls = std::string("CLSID\\") + kClsid;
@@ -172,7 +158,7 @@ TEST_F(VideoControlPageTest, RegistrationWritesTheClassesMimeTypeAndCategoriesAn
 }
 
 TEST_F(VideoControlPageTest, AnUnopenableClassKeyIsReportedAndRegistrationStillSucceeds) {
-    const Outcome r = Container(std::string("register ") + QUELIX_PATH, reg_.dir(), "QX_REFUSE_CLASS_KEY=1");
+    const CommandRun r = Container(std::string("register ") + QUELIX_PATH, reg_.dir(), "QX_REFUSE_CLASS_KEY=1");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "messagebox Registration Error: Cannot register player for mime type\n"
@@ -186,7 +172,7 @@ TEST_F(VideoControlPageTest, AnUnopenableClassKeyIsReportedAndRegistrationStillS
 }
 
 TEST_F(VideoControlPageTest, TheModuleDoesNotLoadWhenWindowsSocketsCannotStart) {
-    const Outcome r = Container(std::string("register ") + QUELIX_PATH, reg_.dir(), "QX_REFUSE_WINSOCK=1");
+    const CommandRun r = Container(std::string("register ") + QUELIX_PATH, reg_.dir(), "QX_REFUSE_WINSOCK=1");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.err, "its initialisation failed")) << r.err;
     EXPECT_FALSE(KeyExists(std::string("CLSID\\") + kClsid));
@@ -205,7 +191,7 @@ TEST_F(VideoControlPageTest, ThePageConnectsPlaysAndShowsLiveFramesWithOnConnect
         "</script>");
     const std::string shot = reg_.dir() + "/shot.png";
     // Generous: the suite runs beside others and under the sanitizers.
-    Outcome r = Container("--seconds 6 --headless --snapshot " + shot + " " + page, reg_.dir());
+    CommandRun r = Container("--seconds 6 --headless --snapshot " + shot + " " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "showtext 1 resolution 2")) << r.out;
     EXPECT_TRUE(Has(r.out, "connect true")) << r.out << r.err;
@@ -235,7 +221,7 @@ TEST_F(VideoControlPageTest, ThePageShowsUrlImagesPulledFromALoopbackServerAndHe
         "<script for=\"Cam\" event=\"ReadyStateChange(state)\">console.log('ready ' + state);</script>"
         "<script>setTimeout(function () { console.log('path ' + Cam.ImagePath); }, 2500);</script>");
     const std::string shot = reg_.dir() + "/url.png";
-    Outcome r = Container("--seconds 3 --headless --snapshot " + shot + " " + page, reg_.dir());
+    CommandRun r = Container("--seconds 3 --headless --snapshot " + shot + " " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "ready 3")) << r.out;
     EXPECT_FALSE(Has(r.out, "ready 4")) << "a pulling control stays at 3: " << r.out;
@@ -259,7 +245,7 @@ TEST_F(VideoControlPageTest, TwoControlsOnOnePageBothShowTheCamera) {
         "<script for=\"B\" event=\"onConnect()\">console.log('B connected'); B.Play();</script>"
         "<script>A.Connect('127.0.0.1', " + Port() + "); B.Connect('127.0.0.1', " + Port() + ");</script>");
     const std::string shot = reg_.dir() + "/two.png";
-    Outcome r = Container("--seconds 5 --headless --snapshot " + shot + " " + page, reg_.dir());
+    CommandRun r = Container("--seconds 5 --headless --snapshot " + shot + " " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "A connected")) << r.out;
     EXPECT_TRUE(Has(r.out, "B connected")) << r.out;
@@ -300,7 +286,7 @@ TEST_F(VideoControlPageTest, TheDemoPageWithBothControlsShowsLiveVideoAndPlaysLi
     const std::string shot = reg_.dir() + "/both.png";
     const std::string capture = reg_.dir() + "/capture.raw";
     // Generous: the suite runs beside others and under the sanitizers.
-    const Outcome r = Container("--seconds 5 --headless --snapshot " + shot + " " + path, reg_.dir(),
+    const CommandRun r = Container("--seconds 5 --headless --snapshot " + shot + " " + path, reg_.dir(),
                                 "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + capture + " SDL_DISKAUDIODELAY=0",
                                 /*faults=*/false);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -353,7 +339,7 @@ TEST_F(VideoControlPageTest, APageSavesAFrameThatAnImageReaderOpensAtTheFramesSi
         "Cam.Connect('127.0.0.1', " + Port() + ");\n"
         "setTimeout(function () { Cam.SaveImage(); console.log('status ' + Cam.GetStatusMsg()); }, 3000);\n"
         "</script>");
-    Outcome r = Container("--seconds 5 --headless --answers " + answers + " " + page, reg_.dir());
+    CommandRun r = Container("--seconds 5 --headless --answers " + answers + " " + page, reg_.dir());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "message box: Delvano Server: Saved current uncompressed bitmap Image as " + saved)) << r.out;
     EXPECT_TRUE(Has(r.out, "status Save Current Frame As " + saved)) << r.out;

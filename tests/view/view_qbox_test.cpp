@@ -3,20 +3,11 @@
 #include "view_fixture.h"
 // after the fixture, which brings the headless desktop first
 #include "loopback_peer.h"
+#include "qbox_request.h"
 #include "res/npquelix_resource.h"
 
 namespace view_test {
 namespace {
-
-// REQ_SET_QBOX as the wire holds it: the type, enable, then four int16.
-std::vector<uint8_t> QboxRequest(int enable, int l, int t, int r, int b) {
-    std::vector<uint8_t> out{REQ_SET_QBOX, uint8_t(enable)};
-    for (int v : {l, t, r, b}) {
-        out.push_back(uint8_t(v & 0xFF));
-        out.push_back(uint8_t((v >> 8) & 0xFF));
-    }
-    return out;
-}
 
 class ViewQboxTest : public ViewTest {
 protected:
