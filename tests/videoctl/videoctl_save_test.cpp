@@ -13,6 +13,7 @@
 
 #include "control_fixture.h"
 #include "desktop/desktop.h"
+#include "file_check.h"
 #include "loopback_http.h"
 #include "loopback_peer.h"
 #include "open_save_dialog.h"
@@ -37,14 +38,7 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
 
 // What ImageMagick's identify makes of a file: "BMP3 360x243 8" or empty.
 std::string Identify(const std::string& path) {
-    const std::string cmd = "/usr/bin/identify -format '%m %wx%h %z' '" + path + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return file_check::Shell("/usr/bin/identify -format '%m %wx%h %z' '" + path + "' 2>/dev/null");
 }
 
 class ControlSaveTest : public ControlTest {
