@@ -42,17 +42,17 @@ constexpr double kRunBound = 40;
 // its output in outFile and errFile.
 using Options = std::function<HostRunOptions(const std::string& seconds, const std::string& script)>;
 
-// Each page stops at --seconds 1 with status 0.
+// Each page stops at --seconds 0.5 with status 0 (every page is busy from its start).
 inline void CheckEveryPageStopsAtItsSeconds(const Options& options) {
     for (const BusyPage& page : kPages) {
         SCOPED_TRACE(page.what);
-        HostRunOptions o = options("1", page.script);
+        HostRunOptions o = options("0.5", page.script);
         o.boundSeconds = kRunBound;
         const HostRun r = RunHost(o);
         ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << " or still running";
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_GE(r.seconds, 1.0);
-        EXPECT_LT(r.seconds, 1.0 + kStopSeconds) << "--seconds 1";
+        EXPECT_GE(r.seconds, 0.5);
+        EXPECT_LT(r.seconds, 0.5 + kStopSeconds) << "--seconds 0.5";
     }
 }
 
