@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,15 @@ inline void KeepHostsSanitizerQuarantineSmall() {
     }
 }
 
+// The high-water mark of a running process's resident size, in kB (0 once it is gone).
+inline long ResidentPeakKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 inline HostRun RunHost(const HostRunOptions& o) {
     using Clock = std::chrono::steady_clock;
     HostRun r;
@@ -84,6 +96,9 @@ inline HostRun RunHost(const HostRunOptions& o) {
     const int inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int outFd = open(o.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = open(o.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Closed by the exec: its end tells the program is its own, no longer a copy of this one.
+    int execed[2] = {-1, -1};
+    if (pipe2(execed, O_CLOEXEC) != 0) execed[0] = execed[1] = -1;
     std::vector<char*> argv;
     for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -99,24 +114,48 @@ inline HostRun RunHost(const HostRunOptions& o) {
         execv(argv[0], argv.data());
         _exit(127);
     }
-    for (int fd : {inFd, outFd, errFd})
+    for (int fd : {inFd, outFd, errFd, execed[1]})
         if (fd >= 0) close(fd);
+    if (execed[0] >= 0) {
+        char c;
+        while (read(execed[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        close(execed[0]);
+    }
+    // The peak is sampled from the program itself: the resident size the kernel reports for a
+    // child at its end counts the copy of this process it began as, which under the sanitizers
+    // is often larger than the host. Its high-water mark only grows, so a sample misses at
+    // most the last milliseconds' growth.
+    std::atomic<bool> ended{false};
+    std::atomic<long> peak{0};
+    std::thread sampler([&] {
+        while (!ended) {
+            peak = std::max(peak.load(), ResidentPeakKb(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
     auto stopAt = Clock::time_point::max();
     if (o.whileRunning && o.whileRunning(pid)) {
         stopAt = Clock::now();
         kill(pid, o.stopSignal);
     }
-    int st = 0;
-    rusage usage{};
-    for (;;) {
-        pid_t done = wait4(pid, &st, WNOHANG, &usage);
-        if (done == pid) break;
-        if (Clock::now() - start > std::chrono::duration<double>(o.boundSeconds)) {
-            kill(pid, SIGKILL);
-            wait4(pid, &st, 0, &usage);
-            break;
+    // Its end is seen before it is reaped, so the sampler never reads a reused process id.
+    auto endedOrKilled = [&] {
+        for (;;) {
+            siginfo_t info{};
+            if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return;
+            if (Clock::now() - start > std::chrono::duration<double>(o.boundSeconds)) {
+                kill(pid, SIGKILL);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling, not the measure
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling, not the measure
+    };
+    endedOrKilled();
+    ended = true;
+    sampler.join();
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
     const auto end = Clock::now();
     r.seconds = std::chrono::duration<double>(end - start).count();
@@ -124,7 +163,7 @@ inline HostRun RunHost(const HostRunOptions& o) {
     r.exited = WIFEXITED(st);
     r.status = r.exited ? WEXITSTATUS(st) : -1;
     r.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-    r.peakKb = usage.ru_maxrss;
+    r.peakKb = peak;
     std::ifstream out(o.outFile), err(o.errFile);
     r.out.assign(std::istreambuf_iterator<char>(out), {});
     r.err.assign(std::istreambuf_iterator<char>(err), {});
