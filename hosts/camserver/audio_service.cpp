@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -133,7 +134,14 @@ void AudioService::Loop() {
             sockaddr_in from{};
             socklen_t length = sizeof from;
             const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (n > 0) HandleCommand(buffer, n, from.sin_addr.s_addr, from.sin_port);
+            if (n > 0) {
+                HandleCommand(buffer, n, from.sin_addr.s_addr, from.sin_port);
+            } else if (n == 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (emptyFrom_.size() >= 64) emptyFrom_.erase(emptyFrom_.begin());  // nobody waits for these
+                emptyFrom_.push_back(from.sin_port);
+                changed_.notify_all();
+            }
         }
     }
 }
@@ -238,6 +246,24 @@ std::vector<AudioCommand> AudioService::Commands() const {
 bool AudioService::WaitForCommands(size_t count, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return commands_.size() >= count; });
+}
+
+bool AudioService::WaitUntilRead(int timeoutMs) {
+    uint16_t port = 0;
+    const int fd = BoundUdp("127.0.0.1", 0, &port);
+    if (fd < 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    const bool sent = sendto(fd, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    close(fd);
+    if (!sent) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto came = [&] { return std::find(emptyFrom_.begin(), emptyFrom_.end(), htons(port)) != emptyFrom_.end(); };
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), came)) return false;
+    emptyFrom_.erase(std::find(emptyFrom_.begin(), emptyFrom_.end(), htons(port)));
+    return true;
 }
 
 bool AudioService::Streaming() const {

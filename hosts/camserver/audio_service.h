@@ -66,6 +66,9 @@ public:
 
     std::vector<AudioCommand> Commands() const;
     bool WaitForCommands(size_t count, int timeoutMs) const;
+    // Waits until every datagram that reached the service before the call has been
+    // handled (an empty datagram of its own, queued behind them, came through): true then.
+    bool WaitUntilRead(int timeoutMs);
     bool Streaming() const;
     // Packets sent since the last start (the next sequence number).
     uint32_t PacketsSent() const;
@@ -82,6 +85,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<AudioCommand> commands_;
+    std::vector<uint16_t> emptyFrom_;  // the ports empty datagrams came from, for WaitUntilRead
     bool streaming_ = false;
     uint32_t clientAddress_ = 0;  // network order; port 0: no client yet
     uint16_t clientPort_ = 0;

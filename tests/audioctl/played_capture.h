@@ -28,7 +28,7 @@ constexpr size_t kMinGapSamples = 64;
 
 inline std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 

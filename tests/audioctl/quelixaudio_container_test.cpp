@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -52,6 +53,19 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// How long a run may take to come where a test needs it: generous, a bound for a host
+// that never gets there, not a measure.
+constexpr int kBoundMs = 60000;
+// The sound a playing test wants to hear, in samples (half a second at 8 kHz).
+constexpr size_t kMinSound = 4000;
+
+// The samples from the first sound to the last (silence around them left out).
+size_t SoundSamples(const std::vector<int16_t>& samples) {
+    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), [](int16_t v) { return v != 0; });
+    return first == samples.end() ? 0 : size_t(samples.rend() - last) - size_t(first - samples.begin());
+}
+
 class QuelixAudioContainer : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,20 +89,52 @@ protected:
         return RunCommandLine(environment + " " + CONTAINER_PATH + " " + args, reg_.dir() + "/stderr.txt");
     }
 
-    // A page with the audio control (its PARAMs as given) and a script. The default run is long
-    // enough for a sanitized container on a loaded machine to start and still play half a second.
-    CommandRun Show(const std::string& params, const std::string& script, double seconds = 3.0,
-                 const std::string& driver = "disk") {
+    // A page with the audio control (its PARAMs as given) and a script, shown until the
+    // page has run (--seconds 0): the control is created and activated, the script runs,
+    // and the host tears the control down. Then the service has read all the host sent.
+    CommandRun Show(const std::string& params, const std::string& script, const std::string& driver = "disk") {
+        CommandRun r = ShowPage(params, script, driver, {"--seconds", "0"}, nullptr);
+        ExpectTheServiceReadAllSent();
+        return r;
+    }
+    // The same page, shown until at least kMinSound samples of sound were played; then
+    // stopped by SIGTERM, so its status is 143.
+    CommandRun ShowUntilPlayed(const std::string& params, const std::string& script) {
+        bool played = false;
+        CommandRun r = ShowPage(params, script, "disk", {}, [&](pid_t) {
+            played = WaitUntil([&] { return SoundSamples(played_capture::Samples(ReadFile(capture_))) >= kMinSound; },
+                               std::chrono::seconds(kBoundMs / 1000));
+            return true;
+        });
+        EXPECT_TRUE(played) << "no sound was played in " << kBoundMs / 1000 << " s";
+        ExpectTheServiceReadAllSent();
+        return r;
+    }
+    // The host has exited, so everything it sent waits at the service: read, once this passes.
+    void ExpectTheServiceReadAllSent() {
+        if (service_) {
+            EXPECT_TRUE(service_->WaitUntilRead(kBoundMs)) << "the service did not read what was sent";
+        }
+    }
+    CommandRun ShowPage(const std::string& params, const std::string& script, const std::string& driver,
+                     const std::vector<std::string>& options, std::function<bool(pid_t)> whileRunning) {
         const std::string page = reg_.dir() + "/page.html";
         std::ofstream(page) << "<!DOCTYPE html><html><head><title>Audio</title></head><body>"
                             << "<object id=\"Audio\" classid=\"clsid:" << kClassId
                             << "\" width=\"16\" height=\"16\">" << params << "</object><script>" << script
                             << "</script></body></html>";
-        const std::string env = "SDL_AUDIODRIVER=" + driver + " SDL_DISKAUDIOFILE=" + capture_ +
-                                " SDL_DISKAUDIODELAY=0";
-        char secs[32];
-        snprintf(secs, sizeof secs, "%.2f", seconds);
-        return Run(std::string("--seconds ") + secs + " --headless " + page, env);
+        std::remove(capture_.c_str());
+        HostRunOptions o;
+        o.args = {CONTAINER_PATH, "--headless"};
+        o.args.insert(o.args.end(), options.begin(), options.end());
+        o.args.push_back(page);
+        o.environment = {"SDL_AUDIODRIVER=" + driver, "SDL_DISKAUDIOFILE=" + capture_, "SDL_DISKAUDIODELAY=0"};
+        o.outFile = reg_.dir() + "/stdout.txt";
+        o.errFile = reg_.dir() + "/stderr.txt";
+        o.whileRunning = std::move(whileRunning);
+        o.boundSeconds = 2.0 * kBoundMs / 1000;
+        const HostRun run = RunHost(o);
+        return CommandRun{run.exited ? run.status : -1, run.out, run.err};
     }
     std::string Params(const std::string& host, const std::string& port) {
         return "<param name=\"IP_ADDR\" value=\"" + host + "\"><param name=\"PORT\" value=\"" + port + "\">";
@@ -105,10 +151,11 @@ protected:
     void ExpectDecodedAudio() {
         const std::vector<int16_t> decode =
             played_capture::DecodeOfSent(service_->PacketsSent(), camserver::AudioSettings{}.blocksPerPacket);
-        EXPECT_TRUE(played_capture::PlaysTheDecodeInOrder(played_capture::Samples(ReadFile(capture_)), decode, 4000));
+        EXPECT_TRUE(
+            played_capture::PlaysTheDecodeInOrder(played_capture::Samples(ReadFile(capture_)), decode, kMinSound));
     }
-    void ExpectCleanExit(const CommandRun& r) {
-        EXPECT_EQ(r.status, 0) << r.err;
+    void ExpectCleanExit(const CommandRun& r, int status = 0) {
+        EXPECT_EQ(r.status, status) << r.err;
         EXPECT_FALSE(Has(r.err, "did not unload")) << r.err;
     }
 
@@ -152,8 +199,9 @@ TEST_F(QuelixAudioContainer, RegistersItsClassesTypeLibraryAndCategoriesAndRemov
 // the player running stops the stream and leaves nothing ticking in the unloaded module.
 TEST_F(QuelixAudioContainer, ConnectsWhenActivatedAndPlaysDecodedAudioUntilTornDown) {
     StartService();
-    CommandRun r = Show(Params("127.0.0.1", PersistedPort()), "console.log('volume ' + Audio.Volume + ' mute ' + Audio.Mute);");
-    ExpectCleanExit(r);
+    CommandRun r = ShowUntilPlayed(Params("127.0.0.1", PersistedPort()),
+                                "console.log('volume ' + Audio.Volume + ' mute ' + Audio.Mute);");
+    ExpectCleanExit(r, 128 + SIGTERM);
     EXPECT_TRUE(Has(r.out, "volume 0 mute false")) << r.out;
     const std::vector<std::string> commands = Commands();
     ASSERT_FALSE(commands.empty());
@@ -165,7 +213,7 @@ TEST_F(QuelixAudioContainer, ConnectsWhenActivatedAndPlaysDecodedAudioUntilTornD
 
 TEST_F(QuelixAudioContainer, WithoutASoundDeviceTheControlWarnsAndHasNoWindow) {
     StartService();
-    CommandRun r = Show(Params("127.0.0.1", PersistedPort()), "", 0.3, "no-such-driver");
+    CommandRun r = Show(Params("127.0.0.1", PersistedPort()), "", "no-such-driver");
     EXPECT_TRUE(Has(r.out, "message box: Warnning: You must install the DirectX before using audio functions."))
         << r.out;
     EXPECT_TRUE(Has(r.err, "Audio: activation failed")) << r.err;
@@ -176,8 +224,7 @@ TEST_F(QuelixAudioContainer, OnlyVolumesOneToNineReachTheServer) {
     StartService();
     CommandRun r = Show(Params("127.0.0.1", PersistedPort()),
                      "Audio.Volume = 0; Audio.Volume = 1; Audio.Volume = 9; Audio.Volume = 10;"
-                     "console.log('volume ' + Audio.Volume);",
-                     0.3);
+                     "console.log('volume ' + Audio.Volume);");
     ExpectCleanExit(r);
     EXPECT_TRUE(Has(r.out, "volume 10")) << r.out;
     std::vector<std::string> volumes;
@@ -190,12 +237,12 @@ TEST_F(QuelixAudioContainer, OnlyVolumesOneToNineReachTheServer) {
 // though Mute was set before it.
 TEST_F(QuelixAudioContainer, AnEmptyAddressWaitsForConnectWhosePlayerIsUnmuted) {
     StartService();
-    CommandRun r = Show(Params("", "8839"), "Audio.Mute = true;", 0.3);
+    CommandRun r = Show(Params("", "8839"), "Audio.Mute = true;");
     ExpectCleanExit(r);
     EXPECT_TRUE(Commands().empty());
-    r = Show(Params("", "8839"),
-             "Audio.Mute = true; console.log('connect ' + Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "));");
-    ExpectCleanExit(r);
+    r = ShowUntilPlayed(Params("", "8839"), "Audio.Mute = true; console.log('connect ' + Audio.Connect('127.0.0.1', " +
+                                                std::to_string(Port()) + "));");
+    ExpectCleanExit(r, 128 + SIGTERM);
     EXPECT_TRUE(Has(r.out, "connect true")) << r.out;
     ASSERT_FALSE(Commands().empty());
     EXPECT_EQ(Commands().front(), "1:0");
@@ -206,7 +253,7 @@ TEST_F(QuelixAudioContainer, AnEmptyAddressWaitsForConnectWhosePlayerIsUnmuted) 
 TEST_F(QuelixAudioContainer, ASecondConnectStopsTheFirstPlayerBeforeStarting) {
     StartService();
     const std::string port = std::to_string(Port());
-    CommandRun r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + port + "); Audio.Connect('127.0.0.1', " + port + ");", 0.3);
+    CommandRun r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + port + "); Audio.Connect('127.0.0.1', " + port + ");");
     ExpectCleanExit(r);
     std::vector<std::string> c = Commands();
     c.erase(std::remove(c.begin(), c.end(), "3:0"), c.end());  // keep-alives
@@ -223,7 +270,7 @@ TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
     StartService();
     // The system hands out free ports from its ephemeral range, above 32767 unless set otherwise.
     if (Port() <= 32767) GTEST_SKIP() << "free ports here lie below 32768: " << Port();
-    CommandRun r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "); Audio.Volume = 5;", 0.3);
+    CommandRun r = Show(Params("", "0"), "Audio.Connect('127.0.0.1', " + std::to_string(Port()) + "); Audio.Volume = 5;");
     ExpectCleanExit(r);
     std::vector<std::string> c = Commands();
     ASSERT_FALSE(c.empty());
@@ -231,7 +278,7 @@ TEST_F(QuelixAudioContainer, APortAboveTheShortRangeStillReachesThatPort) {
     EXPECT_NE(std::find(c.begin(), c.end(), "4:5"), c.end());
     // Persisted, that port is negative.
     const size_t before = c.size();
-    r = Show(Params("127.0.0.1", PersistedPort()), "", 0.3);
+    r = Show(Params("127.0.0.1", PersistedPort()), "");
     ExpectCleanExit(r);
     c = Commands();
     ASSERT_GT(c.size(), before);

@@ -36,6 +36,7 @@ struct HostRun {
 struct HostRunOptions {
     std::vector<std::string> args;  // the program first
     std::string outFile, errFile;   // where its output goes, read back into the result
+    std::vector<std::string> environment;  // NAME=VALUE, over the caller's environment
     // Runs once the program started; true when the run is to send stopSignal then.
     std::function<bool(pid_t)> whileRunning;
     int stopSignal = SIGTERM;
@@ -102,6 +103,17 @@ inline HostRun RunHost(const HostRunOptions& o) {
     std::vector<char*> argv;
     for (const std::string& a : o.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Made before the fork: the child of a threaded caller may not allocate.
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& v : o.environment) replaced = replaced || v.compare(0, name.size(), name) == 0;
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const std::string& v : o.environment) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(inFd, 0);
@@ -111,7 +123,7 @@ inline HostRun RunHost(const HostRunOptions& o) {
             const rlimit limit{rlim_t(o.addressSpaceMb) << 20, rlim_t(o.addressSpaceMb) << 20};
             setrlimit(RLIMIT_AS, &limit);
         }
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     for (int fd : {inFd, outFd, errFd, execed[1]})
