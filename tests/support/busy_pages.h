@@ -34,8 +34,9 @@ inline const BusyPage kPages[] = {
     {"a script that never returns", "for (;;) {}"},
 };
 
-// Generous bounds: a host stops in milliseconds; these only catch one that does not.
-constexpr double kStopSeconds = 4;
+// Generous bounds: a host stops in milliseconds; these only catch one that does not (a
+// sanitized host on a machine running a dozen others took over 5 s to stop).
+constexpr double kStopSeconds = 15;
 constexpr double kRunBound = 40;
 
 // Starts the host with --seconds and the page made of `script` (written by the caller),
