@@ -14,6 +14,7 @@
 #include "audio_service.h"
 #include "audioctl/audioplayer.h"
 #include "reference_decode.h"
+#include "temp_folder.h"
 #include "win/clock.h"
 
 namespace audio_test {
@@ -22,7 +23,8 @@ namespace {
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 TEST(AudioEndToEnd, ThePlayerFedByTheSimulatorPlaysTheDecodedBlocksIntoTheCaptureFile) {
-    const std::string path = testing::TempDir() + "audio_e2e_" + std::to_string(getpid()) + ".raw";
+    const TempFolder folder("audio_e2e");
+    const std::string path = folder.File("capture.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -92,7 +94,6 @@ TEST(AudioEndToEnd, ThePlayerFedByTheSimulatorPlaysTheDecodedBlocksIntoTheCaptur
 
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> captured{std::istreambuf_iterator<char>(in), {}};
-    std::remove(path.c_str());
     // Silence leads (80 ms of a stopped buffer, the start's 960 bytes, and what the
     // cursor passed while starved) and follows (the device after Close).
     const auto first = std::find_if(captured.begin(), captured.end(), [](uint8_t b) { return b != 0; });

@@ -13,6 +13,7 @@
 
 #include "host_bounds.h"
 #include "host_process.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ class BrowserBoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KeepHostsSanitizerQuarantineSmall();
-        dir = (std::filesystem::temp_directory_path() /
-               (std::string("browser_bounds_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                std::to_string(getpid())))
-                  .string();
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string Page(const std::string& html) {
         std::string path = dir + "/page.html";
@@ -53,7 +48,8 @@ protected:
                 [this](const std::vector<std::string>& args, HostRunOptions o) { return Browser(args, std::move(o)); }};
     }
 
-    std::string dir;
+    const TempFolder folder_{"browser_bounds"};
+    const std::string dir = folder_.path();
 };
 
 // The plug-in takes whatever arrives; what it cannot take yet waits, paused, in a

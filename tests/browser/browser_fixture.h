@@ -12,19 +12,11 @@
 #include <vector>
 
 #include "browser.h"
+#include "temp_folder.h"
 
 class BrowserFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("browser_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-               std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override {
-        b.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { b.reset(); }  // before its folder goes
 
     browser::Browser& Open(const std::string& html, const std::string& plugin,
                            std::vector<std::string> classPath, uint16 version = 9) {
@@ -54,7 +46,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir;
+    const TempFolder folder_{"browser"};
+    const std::filesystem::path dir = folder_.path();
     std::unique_ptr<browser::Browser> b;
     std::vector<std::string> statuses;  // the status line's texts, without their time stamps
     std::vector<std::string> reports;   // script errors, failed URLs

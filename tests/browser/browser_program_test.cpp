@@ -17,6 +17,7 @@
 #include "hostile_pages.h"
 #include "status_line_picture.h"
 #include "png_pixels.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ const char kEmbed[] = "<embed type=application/x-quelix name=one width=20 height
 
 class BrowserProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("browser_program_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string Page(const std::string& html) {
         std::string path = (dir / "page.html").string();
@@ -74,7 +68,8 @@ protected:
                 [](const std::string& src) { return "cannot load the script " + src + ": "; }};
     }
 
-    std::filesystem::path dir;
+    const TempFolder folder_{"browser_program"};
+    const std::filesystem::path dir = folder_.path();
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

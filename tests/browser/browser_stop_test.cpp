@@ -7,18 +7,12 @@
 #include <string>
 
 #include "busy_pages.h"
+#include "temp_folder.h"
 
 namespace {
 
 class BrowserStopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("browser_stop_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     busy_pages::Options Host() {
         return [this](const std::string& seconds, const std::string& script) {
@@ -33,7 +27,8 @@ protected:
         };
     }
 
-    std::filesystem::path dir_;
+    const TempFolder folder_{"browser_stop"};
+    const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(BrowserStopTest, EveryPageStopsAtItsSeconds) { busy_pages::CheckEveryPageStopsAtItsSeconds(Host()); }

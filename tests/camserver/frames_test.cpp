@@ -324,7 +324,6 @@ TEST_F(FramesTest, ServesImageFiles) {
     const auto path = WriteJpeg(rgb, w, h, "camserver_test");
     settings_.images = {path.string()};
     StartServer();
-    std::filesystem::remove(path);
     client_->Send(FrameRequest(4));
     auto r = client_->ReadResponse();
     ASSERT_TRUE(r);
@@ -350,7 +349,6 @@ TEST_F(FramesTest, DetailedPictureAtTopQualityStillFitsOneResponse) {
     settings_.pal = true;
     settings_.quality = 9;
     StartServer();
-    std::filesystem::remove(path);
     client_->Send(FrameRequest(4));
     auto r = client_->ReadResponse();
     ASSERT_TRUE(r);

@@ -16,9 +16,9 @@ using camserver::ParseSettings;
 using camserver::Settings;
 
 std::string TempFile(const std::string& name, const std::string& content) {
-    auto path = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+    const std::string path = camtest::TestFolder().File(name);
     std::ofstream(path) << content;
-    return path.string();
+    return path;
 }
 
 TEST(Settings, ReadsEverySetting) {
@@ -37,7 +37,6 @@ TEST(Settings, ReadsEverySetting) {
                                "long", "--ptz-wait", "5", "--verbose", "--image", a, "--image", b},
                               &s, &help, &error))
         << error;
-    for (const std::string& file : {pin, password, a, b}) std::filesystem::remove(file);
     EXPECT_FALSE(help);
     EXPECT_EQ(s.port, 0);
     EXPECT_EQ(s.version, 0x20);
@@ -90,7 +89,7 @@ TEST(Settings, RefusesBadInputWithAMessage) {
     const std::string longPin = TempFile("camserver_longpin", "123456789012\n");
     const std::string notJpeg = TempFile("camserver_notjpeg", "GIF89a");
     const std::string wide = WriteGrayJpeg(8193, 8, "camserver_wide").string();
-    const std::string folder = std::filesystem::temp_directory_path().string();
+    const std::string folder = camtest::TestFolder().path();
     const BadCase cases[] = {
         {{"--port"}, "needs a value"},
         {{"--port", "65536"}, "0 to 65535"},
@@ -121,7 +120,6 @@ TEST(Settings, RefusesBadInputWithAMessage) {
         EXPECT_FALSE(ParseSettings(c.args, &s, &help, &error)) << c.args[0];
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.args[0] << ": " << error;
     }
-    for (const std::string& file : {longPin, notJpeg, wide}) std::filesystem::remove(file);
 }
 
 TEST(Settings, HelpDescribesEverySetting) {

@@ -17,6 +17,7 @@
 #include "desktop/menu.h"
 #include "desktop/resources.h"
 #include "desktop_page.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -673,6 +674,8 @@ TEST_F(InteractiveDesktopTest, TheSaveDialogsNameFieldEditsWithCaretAndSelection
 }
 
 TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheChosenTypesExtension) {
+    const TempFolder folder("quelix-interactive");
+    const std::string shot = folder.File("shot");
     char file[260] = "frame.bmp";
     OPENFILENAMEA ofn{};
     ofn.hwndOwner = page_;
@@ -687,18 +690,17 @@ TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheChosenTypesExt
         if (field.Empty()) return false;
         for (int x = field.left; x <= field.right; ++x) nameShown |= (p.At(x, (field.top + field.bottom) / 2) & 0xFFFFFF) == 0;
         for (int i = 0; i < 9; ++i) PushKey(SDLK_BACKSPACE);
-        PushText("/tmp/quelix-interactive-shot");
+        for (size_t at = 0; at < shot.size(); at += 16) PushText(shot.substr(at, 16).c_str());  // a text event holds 31
         PushKey(SDLK_RETURN);
         return true;
     });
-    std::remove("/tmp/quelix-interactive-shot.bmp");
     ASSERT_TRUE(GetSaveFileNameA(&ofn));
     EXPECT_TRUE(nameShown);
-    EXPECT_STREQ(file, "/tmp/quelix-interactive-shot.bmp");
+    EXPECT_EQ(std::string(file), shot + ".bmp");
     EXPECT_EQ(ofn.nFilterIndex, 1u);
 
     // The second type, chosen with Tab and Down, gives its own extension.
-    std::snprintf(file, sizeof file, "/tmp/quelix-interactive-shot");
+    std::snprintf(file, sizeof file, "%s", shot.c_str());
     OnFrames([](const qplatform::Pixels&) {
         PushKey(SDLK_TAB);
         PushKey(SDLK_DOWN);
@@ -706,10 +708,10 @@ TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheChosenTypesExt
         return true;
     });
     ASSERT_TRUE(GetSaveFileNameA(&ofn));
-    EXPECT_STREQ(file, "/tmp/quelix-interactive-shot.qlx");
+    EXPECT_EQ(std::string(file), shot + ".qlx");
     EXPECT_EQ(ofn.nFilterIndex, 2u);
     ofn.nFilterIndex = 1;
-    std::snprintf(file, sizeof file, "/tmp/quelix-interactive-shot.bmp");
+    std::snprintf(file, sizeof file, "%s.bmp", shot.c_str());
 
     // An existing file is replaced only after Yes; Escape cancels the dialog.
     FILE* f = std::fopen(file, "wb");
@@ -725,7 +727,6 @@ TEST_F(InteractiveDesktopTest, TheSaveDialogTakesATypedNameWithTheChosenTypesExt
         }
     });
     EXPECT_FALSE(GetSaveFileNameA(&ofn));
-    std::remove("/tmp/quelix-interactive-shot.bmp");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "page_reader.h"
 #include "page_text.h"
 #include "stop_request.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -238,8 +239,8 @@ TEST(PageReader, PagesAreDecodedByTheirMarkThenTheirMetaCharsetThenAsUtf8) {
 // A script file is decoded by its own mark, else in its page's encoding.
 TEST(PageReader, ScriptFilesAreDecodedByTheirMarkElseInThePagesEncoding) {
     host::Page page = ParsePage("<meta charset=shift_jis><embed>");
-    std::string dir = std::filesystem::temp_directory_path() / ("script_file_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder folder("script_file");
+    const std::string dir = folder.path();
     std::ofstream(dir + "/sjis.js") << "var s = '" << kCameraSjis << "';";
     std::ofstream(dir + "/marked.js") << "\xEF\xBB\xBFvar s = '" << kCamera << "';";
     for (const char* file : {"/sjis.js", "/marked.js"}) {
@@ -247,21 +248,11 @@ TEST(PageReader, ScriptFilesAreDecodedByTheirMarkElseInThePagesEncoding) {
         EXPECT_TRUE(host::ReadScriptFile(dir + file, page, &code, &error)) << error;
         EXPECT_EQ(code, "var s = '" + std::string(kCamera) + "';") << file;
     }
-    std::filesystem::remove_all(dir);
 }
 
 class BoundedReadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("bounded_read_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        host::ClearStopRequest();
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { host::ClearStopRequest(); }
     std::string Fifo() {
         std::string path = (dir_ / "fifo").string();
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -280,7 +271,8 @@ protected:
         }
         return false;
     }
-    std::filesystem::path dir_;
+    const TempFolder folder_{"bounded_read"};
+    const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST_F(BoundedReadTest, FilesLargerThanTheLimitAndEndlessDevicesAreRefusedWithTheLimit) {

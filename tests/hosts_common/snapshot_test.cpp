@@ -6,13 +6,13 @@
 
 #include "snapshot.h"
 #include "png_pixels.h"
+#include "temp_folder.h"
 
 namespace {
 
 TEST(Snapshot, WritesEveryPixelAndLeavesNoPartFile) {
-    auto dir = std::filesystem::temp_directory_path() / ("snapshot_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / "shot.png").string();
+    const TempFolder folder("snapshot_test");
+    std::string path = folder.File("shot.png");
     qplatform::Pixels px;
     px.width = 3;
     px.height = 2;
@@ -24,7 +24,6 @@ TEST(Snapshot, WritesEveryPixelAndLeavesNoPartFile) {
     EXPECT_EQ(back.height, 2);
     EXPECT_EQ(back.data, px.data);
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Snapshot, AnUnwritablePathOrAnEmptyPictureIsAnError) {

@@ -13,6 +13,7 @@
 #include "url_fetcher.h"
 #include "win/loop_seam.h"
 #include "win/win.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -61,12 +62,8 @@ bool PumpUntil(const std::function<bool()>& done) {
 
 class UrlFetcherTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("fetch_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    const TempFolder folder_{"fetch_test"};
+    const std::filesystem::path dir = folder_.path();
     host::UrlFetcher fetcher;
 };
 

@@ -18,6 +18,7 @@
 #include "loopback_peer.h"
 #include "open_save_dialog.h"
 #include "quelixnet/quelixmsg.h"
+#include "temp_folder.h"
 #include "win/clock.h"
 
 namespace videoctl_test {
@@ -45,14 +46,7 @@ class ControlSaveTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        char tmpl[] = "/tmp/quelix-ctlsave-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = std::string(tmpl) + "/";
-    }
-    void TearDown() override {
-        ControlTest::TearDown();
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+        ASSERT_FALSE(folder_.path().empty());
     }
     // The live frame, frozen, without the overlay (which the decoded picture lacks).
     void FrozenFrame() {
@@ -87,7 +81,8 @@ protected:
         qplatform::AdvanceClock(1000);
         return PumpUntil([&] { return CountRequests(REQ_ONE_FRAME) > frames; }, 5000);
     }
-    std::string dir_;
+    const TempFolder folder_{"quelix-ctlsave"};
+    const std::string dir_ = folder_.path() + "/";
 };
 
 TEST_F(ControlSaveTest, ABitmapHoldsThePictureShownAndAnImageReaderOpensItAtItsSize) {

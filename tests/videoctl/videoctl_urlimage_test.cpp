@@ -17,6 +17,7 @@
 #include "status_picture.h"
 #include "urlmon/url_fetcher.h"
 #include "win/clock.h"
+#include "temp_folder.h"
 
 namespace videoctl_test {
 namespace {
@@ -185,17 +186,14 @@ TEST_F(UrlImageTest, AnImageHasTheShortOverlayItsStatisticsEveryThreeSecondsAndI
     Advance(1);
     EXPECT_NE(Status().find(" frames/sec, Received "), std::string::npos) << Status();
 
-    char dir[] = "/tmp/quelix-urlsave-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/image.qlx";
+    const TempFolder folder("quelix-urlsave");
+    const std::string path = folder.File("image.qlx");
     qplatform::GetHeadlessDesktop().QueueSaveFileAnswer(path);
     Call("SaveImage");
     std::ifstream in(path, std::ios::binary);
     const std::string saved{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(saved.size(), image.size());
     EXPECT_TRUE(saved == image) << "the stored image unchanged";
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 // Loaded from the page, only ShowText 1 turns the overlay on; set by script, any other value turns it off.

@@ -18,6 +18,7 @@
 #include "scoped_locale.h"
 #include "view/common/bmp_writer.h"
 #include "view/common/qlx_writer.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -51,17 +52,10 @@ struct DecodedPicture {
 
 class SavedFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Headless().Clear();
-        dir = ::testing::TempDir() + "quelix_saved_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        Shell("mkdir -p '" + dir + "'");
-    }
-    void TearDown() override {
-        Shell("rm -rf '" + dir + "'");
-        Headless().Clear();
-    }
-    std::string dir;
+    void SetUp() override { Headless().Clear(); }
+    void TearDown() override { Headless().Clear(); }
+    const TempFolder folder_{"quelix_saved"};
+    const std::string dir = folder_.path() + "/";
 };
 
 // One pixel's colour as ImageMagick reads it.

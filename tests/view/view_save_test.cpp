@@ -17,6 +17,7 @@
 #include "open_save_dialog.h"
 #include "res/npquelix_resource.h"
 #include "win/clock.h"
+#include "temp_folder.h"
 
 namespace view_test {
 namespace {
@@ -32,12 +33,7 @@ class ViewSaveTest : public ViewTest {
 protected:
     void SetUp() override {
         ViewTest::SetUp();
-        dir_ = ::testing::TempDir() + "quelix_view_save_" + std::to_string(getpid()) + "/";
-        Shell("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "qlx.qlx'");
-    }
-    void TearDown() override {
-        Shell("rm -rf '" + dir_ + "'");
-        ViewTest::TearDown();
+        Shell("mkdir -p '" + dir_ + "qlx.qlx'");
     }
     // The Save As File command answered with a path ("" cancels); the boxes it showed.
     std::vector<std::string> Save(const std::string& name) {
@@ -52,7 +48,8 @@ protected:
         for (size_t i = before; i < boxes.size(); ++i) texts.push_back(boxes[i].text);
         return texts;
     }
-    std::string dir_;
+    const TempFolder folder_{"quelix_view_save"};
+    const std::string dir_ = folder_.path() + "/";
 };
 
 TEST_F(ViewSaveTest, NamesDecideTheFormatAndEveryPathRestartsTheFrames) {

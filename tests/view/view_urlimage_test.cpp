@@ -13,6 +13,7 @@
 #include "loopback_peer.h"
 #include "npcallbacks.h"
 #include "win/clock.h"
+#include "temp_folder.h"
 
 namespace view_test {
 namespace {
@@ -25,11 +26,11 @@ protected:
     std::vector<uint8_t> StoredFrame() {
         StartServer();
         ConnectView();
-        const std::string path = ::testing::TempDir() + "quelix_url_" + std::to_string(getpid()) + ".qlx";
+        const TempFolder folder("quelix_url");
+        const std::string path = folder.File("still.qlx");
         EXPECT_TRUE(view_->SaveCompressedImage(path.c_str()));
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        std::remove(path.c_str());
         view_->Disconnect();
         qplatform::GetHeadlessDesktop().Clear();
         return bytes;

@@ -15,6 +15,7 @@
 #include "win/clock.h"
 #include "win/loop_seam.h"
 #include "win/system.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -347,7 +348,8 @@ TEST_F(PinDialogTest, ModalDialogIsAnsweredFromTheQueueWhileTimersKeepFiring) {
 
 TEST(SaveDialogTest, AnswersFromTheQueueWithTheDefaultExtensionAndWritesTheFile) {
     Headless().Clear();
-    std::string dir = ::testing::TempDir();
+    const TempFolder folder("quelix_save_test");
+    std::string dir = folder.path() + "/";
     std::string base = dir + "quelix_save_test";
     Headless().QueueSaveFileAnswer(base);
     Headless().QueueSaveFileCancel();
@@ -374,7 +376,6 @@ TEST(SaveDialogTest, AnswersFromTheQueueWithTheDefaultExtensionAndWritesTheFile)
     ASSERT_TRUE(check.Open(dlg.GetPathName(), CFile::modeRead));
     EXPECT_EQ(check.GetLength(), 2u);
     check.Close();
-    remove((base + ".bmp").c_str());
 
     bool caught = false;
     try {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dsound/dsound.h"
+#include "temp_folder.h"
 #include "win/clock.h"
 #include "win/win.h"
 
@@ -33,7 +34,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST(SdlOutputTest, TheDiskDriverCapturesWhatThePlayCursorPassesAsTheClockMoves) {
-    const std::string path = testing::TempDir() + "dsound_capture_" + std::to_string(getpid()) + ".raw";
+    const TempFolder folder("dsound_capture");
+    const std::string path = folder.File("capture.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -66,7 +68,6 @@ TEST(SdlOutputTest, TheDiskDriverCapturesWhatThePlayCursorPassesAsTheClockMoves)
     qplatform::UseRealClock();
 
     const std::vector<uint8_t> captured = ReadFile(path);
-    std::remove(path.c_str());
     // SDL writes a little silence of its own while it opens the device, before it asks for
     // bytes; from the first byte of the buffer on, the file holds what the cursor passed.
     const auto start = std::find_if(captured.begin(), captured.end(), [](uint8_t b) { return b != 0; });

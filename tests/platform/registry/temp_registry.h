@@ -2,26 +2,21 @@
 #pragma once
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
+#include "temp_folder.h"
+
 class TempRegistry {
 public:
-    TempRegistry() {
-        char dir[] = "/tmp/quelix-reg-XXXXXX";
-        dir_ = mkdtemp(dir);
-        path_ = dir_ + "/registry.db";
+    TempRegistry() : folder_("quelix-reg"), path_(folder_.File("registry.db")) {
         setenv("QUELIX_REGISTRY", path_.c_str(), 1);
     }
-    ~TempRegistry() {
-        unsetenv("QUELIX_REGISTRY");
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (system(cmd.c_str()) != 0) {}
-    }
+    ~TempRegistry() { unsetenv("QUELIX_REGISTRY"); }
     const std::string& path() const { return path_; }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return folder_.path(); }
 
 private:
-    std::string dir_, path_;
+    TempFolder folder_;
+    std::string path_;
 };

@@ -7,9 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace {
 
-std::string TracePath() { return ::testing::TempDir() + "frame_trace_" + std::to_string(getpid()) + ".txt"; }
+std::string TracePath() {
+    static const TempFolder folder("frame_trace");
+    return folder.File("trace.txt");
+}
 
 std::string Read(const std::string& path) {
     std::ifstream in(path);
