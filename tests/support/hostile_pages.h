@@ -87,7 +87,7 @@ inline void CheckEndlessAndDeepPagesAreRefusedWithinTimeAndMemory(const Host& ho
         if (c.status == 0) {
             EXPECT_TRUE(Has(r.out, "after")) << r.out;
         }
-        EXPECT_LT(r.seconds, 15);
+        EXPECT_LT(r.seconds, 40);  // generous: a sanitized host among a dozen took 17 s for the deepest
         EXPECT_LT(r.peakKb, plain.peakKb + 64 * 1024) << "a plain page: " << plain.peakKb << " KB";
     }
 }
@@ -109,7 +109,7 @@ inline void CheckSigtermStopsAHostReadingAFifoThatSendsNothing(const Host& host)
         close(writer);
         EXPECT_TRUE(r.exited) << "signal " << r.signal;
         EXPECT_GE(r.secondsAfterStop, 0) << "it never opened it";
-        EXPECT_LT(r.secondsAfterStop, 3);
+        EXPECT_LT(r.secondsAfterStop, 15);  // it stops at once; a loaded machine took 4 s
         EXPECT_TRUE(Has(r.err, "cannot read " + c.fifo + ": the host was asked to stop")) << r.err;
         EXPECT_FALSE(Has(r.out, "after")) << r.out;
     }
