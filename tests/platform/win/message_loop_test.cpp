@@ -97,12 +97,7 @@ LRESULT ModalProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(MessageLoopTest, NestedModalLoopKeepsDispatchingTimersAndPostedMessages) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ModalProc;
-    wc.lpszClassName = "ModalTestWindow";
-    RegisterClassA(&wc);
-    HWND h = CreateWindowExA(0, "ModalTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    created_.push_back(h);
+    HWND h = MakeWithProc(ModalProc, "ModalTestWindow");
     HWND other = Make(0);
     std::vector<UINT> seen;
     g_seen_in_modal = &seen;

@@ -63,6 +63,17 @@ protected:
         return h;
     }
 
+    // A window of a class of its own, whose procedure the test gives; destroyed at the end.
+    HWND MakeWithProc(WNDPROC proc, const char* className) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = className;
+        RegisterClassA(&wc);  // already registered after the first test: fine
+        HWND h = CreateWindowExA(0, className, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        created_.push_back(h);
+        return h;
+    }
+
     std::vector<UINT> MessagesTo(HWND h) const {
         std::vector<UINT> out;
         for (auto& r : log_)

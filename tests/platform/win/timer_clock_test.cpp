@@ -99,12 +99,7 @@ LRESULT WorkingWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 // As desktop timers are: due again a period after the callback ended, not after it was
 // taken, or a callback longer than its period would leave the queue never empty.
 TEST_F(TimerTest, ATimerIsDueAgainAPeriodAfterItsCallbackEnded) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WorkingWindowProc;
-    wc.lpszClassName = "WorkingTimerWindow";
-    RegisterClassA(&wc);
-    HWND w = CreateWindowExA(0, "WorkingTimerWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    created_.push_back(w);
+    HWND w = MakeWithProc(WorkingWindowProc, "WorkingTimerWindow");
     struct Case {
         const char* what;
         HWND hwnd;
