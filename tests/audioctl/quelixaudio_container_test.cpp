@@ -237,10 +237,10 @@ TEST_F(QuelixAudioContainer, OnlyVolumesOneToNineReachTheServer) {
 // though Mute was set before it.
 TEST_F(QuelixAudioContainer, AnEmptyAddressWaitsForConnectWhosePlayerIsUnmuted) {
     StartService();
-    CommandRun r = Show(Params("", "8839"), "Audio.Mute = true;");
+    CommandRun r = Show(Params("", std::to_string(Port())), "Audio.Mute = true;");
     ExpectCleanExit(r);
     EXPECT_TRUE(Commands().empty());
-    r = ShowUntilPlayed(Params("", "8839"), "Audio.Mute = true; console.log('connect ' + Audio.Connect('127.0.0.1', " +
+    r = ShowUntilPlayed(Params("", std::to_string(Port())), "Audio.Mute = true; console.log('connect ' + Audio.Connect('127.0.0.1', " +
                                                 std::to_string(Port()) + "));");
     ExpectCleanExit(r, 128 + SIGTERM);
     EXPECT_TRUE(Has(r.out, "connect true")) << r.out;
